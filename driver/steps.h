@@ -1,0 +1,70 @@
+// The steps of the program's own code. Each has one step address (see
+// system/step_address.h); a failure names the step that was running, which
+// is the step of the last keyboard check.
+#pragma once
+
+#include <cstdint>
+
+namespace rp {
+
+enum class Step : uint16_t {
+  kStart = 0,  // before the first step of the run
+  // The run, steps 1 to 18.
+  kClearScreen = 0x0010,
+  kWriteTitle,
+  kSetVersion,
+  kWriteCredit,
+  kWriteHomePage,
+  kReadArgument,
+  kSetQuote,
+  kSetSeparator,
+  kCopyFilterFile,
+  kOpenWorkingCopy,
+  kReadFirstLine,
+  kWriteFirstLineFile,
+  kStartRuleTable,
+  kSetCount,
+  kTestEndOfFile,
+  kWriteEndOfMarks,
+  kWriteCount,
+  kCloseFiles,
+  // The conversion of one record.
+  kReadRuleRecord = 0x0040,
+  kWriteMark,
+  kWriteRuleRow,
+  kAddToCount,
+  // Writing the first-line file and starting the table.
+  kOpenFirstLineFile = 0x0060,
+  kWriteFirstLine,
+  kCloseFirstLineFile,
+  kOpenRuleTable,
+  kWriteHeaderField,  // + 0..11 for the twelve header fields
+  // The record reader.
+  kReadRuleLine = 0x0080,
+  kTestRuleLine,
+  kSetRule,
+  kWriteRuleWrong,
+  kStopAfterRuleWrong,
+  kReadTransferLine,
+  kTestTransferLine,
+  kSetTransfer,
+  kReadCandidateLine,
+  kTestStopLine,
+  kSetStop,
+  kReadInOutcoming,
+  kSetInOutcoming,
+  kReadManualLine,
+  kTestManualLine,
+  kSetManual,
+  kReadWhat,
+  kSetWhat,
+  kReadLastLine,  // + 0..5 for Contains, Value, Conjunction, What2, Contains2, Value2
+  // The rule table writer.
+  kWriteField = 0x00C0,  // + 0..11 for the twelve fields of a row
+};
+
+constexpr Step operator+(Step step, int offset) {
+  return static_cast<Step>(static_cast<uint16_t>(step) + offset);
+}
+
+}  // namespace rp

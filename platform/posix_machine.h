@@ -1,0 +1,21 @@
+// The POSIX machine: the platform that the ruleport executable runs on.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace rp {
+
+// One of each POSIX implementation, made on the first call.
+Platform posixMachine(int argc, char** argv);
+
+// Pieces of the POSIX machine, each made on its first call.
+Files& posixFiles();
+Printer& posixPrinter();
+// Runs program (a DOS name resolved by dos_names.h; "\COMMAND.COM" falls back
+// to the interpreter installed beside the executable) with "/C" and command,
+// SIGINT at its default in the child, and waits for it.
+Status posixExecute(std::string_view program, std::string_view command, int* exitStatus);
+
+}  // namespace rp

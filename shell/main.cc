@@ -1,0 +1,2 @@
+// Placeholder until the interpreter is written.
+int main() { return 1; }

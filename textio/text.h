@@ -1,0 +1,66 @@
+// Texts and the text store.
+//
+// A Text is a byte string of 0 to 32,767 bytes. Its bytes live in the text
+// store, a fixed arena of kTextStoreCapacity bytes, or in static storage for
+// the program's literals. Bytes pass through unchanged.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace rp {
+
+struct Process;
+
+using Text = std::string_view;
+
+constexpr size_t kTextMaxLength = 32767;
+// Holds every record of an ordinary filter file with room to spare: twelve
+// fields of the longest length and the first line fit in it.
+constexpr size_t kTextStoreCapacity = 512 * 1024;
+
+// A bump arena. Texts are made at the top; release() drops everything made
+// since a mark, which is how a record's fields give their room back to the
+// next record.
+class TextStore {
+ public:
+  explicit TextStore(size_t capacity = kTextStoreCapacity);
+
+  size_t mark() const { return top_; }
+  void release(size_t mark) { top_ = mark; }
+  size_t room() const { return capacity_ - top_; }
+  char* top() { return bytes_.get() + top_; }
+  // REQUIRES: n <= room().
+  void advance(size_t n) { top_ += n; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t capacity_;
+  size_t top_ = 0;
+};
+
+// Builds one text at the top of the store, in pieces. Only one text is built
+// at a time.
+struct TextBuilder {
+  char* start = nullptr;
+  size_t length = 0;
+};
+
+TextBuilder beginText(Process& p);
+// Appends n bytes. Raises error 5 when the text would grow beyond 32,767
+// bytes and error 14 when the store has no room for them.
+void appendToText(Process& p, TextBuilder& text, const char* bytes, size_t n);
+// Ends the text and returns it; its bytes stay in the store.
+Text finishText(Process& p, TextBuilder& text);
+
+// Joins a and b into a new text. Raises error 5 beyond 32,767 bytes and
+// error 14 when the store has no room.
+Text joinTexts(Process& p, Text a, Text b);
+
+// A copy of text without its trailing blanks (20h only); no room is taken.
+Text withoutTrailingBlanks(Text text);
+// A copy of text without blanks at both ends.
+Text withoutBlanks(Text text);
+
+}  // namespace rp

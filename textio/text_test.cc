@@ -1,0 +1,39 @@
+#include "textio/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/fake_process.h"
+
+namespace rp {
+namespace {
+
+TEST(Text, JoinsWithinTheLimitAndRaisesFiveBeyondIt) {
+  FakeProcess f;
+  std::string a(32000, 'a'), b(767, 'b');
+  EXPECT_FALSE(f.run([&] { EXPECT_EQ(joinTexts(f.process, a, b).size(), 32767u); }));
+  EXPECT_EQ(f.run([&] { joinTexts(f.process, a, b + "c"); }), 1);
+  EXPECT_EQ(f.process.end.lastError, 5);
+}
+
+TEST(Text, FullStoreRaisesFourteen) {
+  FakeProcess f;
+  std::string big(30000, 'x');
+  auto status = f.run([&] {
+    for (;;) joinTexts(f.process, big, "");
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(f.process.end.lastError, 14);
+  EXPECT_LE(f.process.texts.mark(), kTextStoreCapacity);
+}
+
+TEST(Text, BlanksAreRemovedOnlyAsByte20) {
+  EXPECT_EQ(withoutTrailingBlanks("stop  "), "stop");
+  EXPECT_EQ(withoutTrailingBlanks("stop\t"), "stop\t");
+  EXPECT_EQ(withoutBlanks("  12 "), "12");
+  EXPECT_EQ(withoutBlanks("   "), "");
+}
+
+}  // namespace
+}  // namespace rp
