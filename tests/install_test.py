@@ -1,0 +1,115 @@
+"""The installed program: an install into a prefix, the same tree moved, and
+the Debian package unpacked into a scratch root, each run on the sample
+filter file with COMSPEC unset."""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = os.environ.get("RULEPORT_BUILD", "build")
+SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
+SAMPLE = os.path.join(SOURCE, "examples", "Filters.pce")
+
+
+def run_installed(binary, workdir):
+    """Runs an installed ruleport on the sample; returns (status, table)."""
+    env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
+    env["PATH"] = "/usr/bin:/bin"
+    done = subprocess.run([binary, os.path.abspath(SAMPLE)], cwd=workdir, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+    table_path = os.path.join(workdir, "RULEPORT.CSV")
+    table = open(table_path, "rb").read() if os.path.exists(table_path) else None
+    return done.returncode, table, done.stdout
+
+
+class InstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(os.path.join(BUILD, "ruleport")):
+            raise unittest.SkipTest("no ruleport in " + BUILD)
+        cls.tmp = tempfile.mkdtemp(prefix="ruleport-install-")
+        # What the build tree's own program writes is the expected table.
+        ref = os.path.join(cls.tmp, "reference")
+        os.mkdir(ref)
+        status, cls.expected, out = run_installed(os.path.join(BUILD, "ruleport"), ref)
+        if status != 0:
+            raise AssertionError("the build tree's ruleport failed: %r" % out)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def workdir(self, name):
+        path = os.path.join(self.tmp, name)
+        os.mkdir(path)
+        return path
+
+    def test_installed_and_moved_tree_convert_the_sample(self):
+        prefix = os.path.join(self.tmp, "prefix")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.assertTrue(os.path.exists(os.path.join(prefix, "share/man/man1/ruleport.1")))
+        status, table, out = run_installed(os.path.join(prefix, "bin/ruleport"),
+                                           self.workdir("installed"))
+        self.assertEqual(status, 0, out)
+        self.assertEqual(table, self.expected)
+
+        moved = os.path.join(self.tmp, "moved")
+        shutil.move(prefix, moved)
+        status, table, out = run_installed(os.path.join(moved, "bin/ruleport"),
+                                           self.workdir("moved-run"))
+        self.assertEqual(status, 0, out)
+        self.assertEqual(table, self.expected)
+
+    def test_debian_package_installs_a_working_program(self):
+        if shutil.which("cpack") is None or shutil.which("dpkg-deb") is None:
+            self.skipTest("cpack or dpkg-deb missing")
+        out = os.path.join(self.tmp, "package")
+        subprocess.run(["cpack", "-G", "DEB", "--config",
+                        os.path.join(BUILD, "CPackConfig.cmake"), "-B", out],
+                       check=True, stdout=subprocess.DEVNULL)
+        debs = glob.glob(os.path.join(out, "*.deb"))
+        self.assertEqual(len(debs), 1, debs)
+        info = subprocess.run(["dpkg-deb", "--field", debs[0], "Package", "Version",
+                               "Section", "Depends", "Description"],
+                              check=True, capture_output=True, text=True).stdout
+        self.assertIn("Package: ruleport", info)
+        self.assertIn("Version: 1.0", info)
+        self.assertIn("libc6", info)
+        root = os.path.join(self.tmp, "root")
+        subprocess.run(["dpkg-deb", "-x", debs[0], root], check=True)
+        self.assertTrue(os.path.exists(os.path.join(root, "usr/share/man/man1/ruleport.1")))
+        status, table, out = run_installed(os.path.join(root, "usr/bin/ruleport"),
+                                           self.workdir("deb-run"))
+        self.assertEqual(status, 0, out)
+        self.assertEqual(table, self.expected)
+
+
+class ManualPageTest(unittest.TestCase):
+    PAGE = os.path.join(SOURCE, "doc", "ruleport.1")
+
+    def test_renders_without_warnings(self):
+        if shutil.which("groff") is None:
+            self.skipTest("groff missing")
+        done = subprocess.run(["groff", "-ww", "-z", "-man", self.PAGE],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr, "")
+
+    def test_names_every_exit_status_and_message_the_program_has(self):
+        page = open(self.PAGE, encoding="ascii").read()
+        for status in ("0", "1", "255"):
+            self.assertIn(".B %s\n" % status, page)
+        for message in ("Rule wrong", "Datei nicht gefunden", "Eingabe nach Dateiende",
+                        "Diskette/Festplatte voll", "*Unterbrochen*",
+                        "Pfad-/Datei-Zugriffsfehler", "Zugriff nicht gestattet"):
+            self.assertIn(message, page)
+
+
+if __name__ == "__main__":
+    unittest.main()
