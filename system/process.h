@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/keyboard_watch.h"
+#include "driver/run_state.h"
 #include "driver/steps.h"
 #include "platform/platform.h"
 #include "system/end_state.h"
@@ -27,6 +28,7 @@ struct Process {
   KeyboardWatch watch;
   EndState end;
   Step step = Step::kStart;  // the running step, set by checkKeyboard()
+  RunState run;              // the driver's texts, count and record
 };
 
 // Runs before each step: notes the step and acts on pending key requests.
