@@ -1,0 +1,115 @@
+#include "platform/dos_names.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/temp_directory_test.h"
+
+namespace rp {
+namespace {
+
+// A directory with entries that differ only in case, a subdirectory, and a
+// file whose name has a byte outside a-z/A-Z.
+class DosNamesInTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"abc", "ABC", "Abc"}) dir.writeFile(name, name);
+    dir.makeDirectory("mail/Sub");
+    dir.writeFile("mail/Filters.pce", "");
+    dir.writeFile("\xE4.txt", "");  // a-umlaut in Latin-1
+  }
+  TempDirectory dir;
+};
+
+struct Resolution {
+  const char* name;
+  const char* hostEntry;  // under the directory; "" for the directory itself
+};
+
+TEST_F(DosNamesInTree, ResolvesNamesOntoEntries) {
+  const Resolution cases[] = {
+      {"ABC", "ABC"},               // exact spelling wins
+      {"abc", "abc"},
+      {"Abc", "Abc"},
+      {"aBC", "ABC"},               // else the first match in byte order
+      {"abC", "ABC"},
+      {"MAIL\\FILTERS.PCE", "mail/Filters.pce"},
+      {"mail/filters.PCE", "mail/Filters.pce"},
+      {"MAIL\\SUB\\..\\FILTERS.PCE", "mail/Filters.pce"},
+      {".\\MAIL\\.\\FILTERS.PCE", "mail/Filters.pce"},
+      {"MAIL\\\\FILTERS.PCE", "mail/Filters.pce"},
+      {"C:MAIL\\FILTERS.PCE", "mail/Filters.pce"},
+      {"c:mail\\filters.pce", "mail/Filters.pce"},
+      {"MAIL\\RULEPORT.CSV", "mail/RULEPORT.CSV"},  // no match: as given
+      {"MAIL\\SUB", "mail/Sub"},
+      {"MAIL\\SUB\\", "mail/Sub"},
+      {"MAIL\\..", ""},
+      {".", ""},
+      {"C:", ""},
+      {"\xC4.TXT", "\xC4.TXT"},    // only a-z fold: the Latin-1 pair differs
+      {"\xE4.TXT", "\xE4.txt"},
+  };
+  for (const Resolution& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string host;
+    ASSERT_TRUE(resolveDosName(c.name, &host).ok());
+    EXPECT_EQ(host, *c.hostEntry ? dir.path(c.hostEntry) : dir.path());
+  }
+}
+
+TEST_F(DosNamesInTree, FullUpperCasePathFindsLowerCaseDirectories) {
+  std::string host;
+  ASSERT_TRUE(resolveDosName(dir.dosPath() + "\\MAIL\\FILTERS.PCE", &host).ok());
+  EXPECT_EQ(host, dir.path("mail/Filters.pce"));
+  ASSERT_TRUE(resolveDosName(dir.dosPath() + "\\MAIL\\..\\..", &host).ok());
+  EXPECT_EQ(host, dir.path().substr(0, dir.path().find_last_of('/')));
+}
+
+TEST_F(DosNamesInTree, RootAndItsParent) {
+  for (const char* name : {"\\", "/", "C:\\", "C:\\..", "\\..\\..\\."}) {
+    SCOPED_TRACE(name);
+    std::string host;
+    ASSERT_TRUE(resolveDosName(name, &host).ok());
+    EXPECT_EQ(host, "/");
+  }
+}
+
+TEST_F(DosNamesInTree, RefusesWhatItCannotResolve) {
+  struct Refusal {
+    std::string name;
+    uint16_t error;
+  };
+  const Refusal cases[] = {
+      {"MISSING\\FILE.TXT", dos::kPathNotFound},
+      {"MAIL\\MISSING\\FILE.TXT", dos::kPathNotFound},
+      {"ABC\\FILE.TXT", dos::kPathNotFound},  // a file is no directory
+      {"MAIL\\FILTERS.PCE\\", dos::kPathNotFound},
+      {"D:\\FILE.TXT", dos::kInvalidDrive},
+      {"a:FILE.TXT", dos::kInvalidDrive},
+      {"", dos::kFileNotFound},
+      {std::string("ABC\0X", 5), dos::kFileNotFound},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string host = "untouched";
+    Status status = resolveDosName(c.name, &host);
+    EXPECT_EQ(status.error, c.error);
+    EXPECT_EQ(host, "untouched");
+  }
+}
+
+TEST_F(DosNamesInTree, CurrentDirectoryInDosForm) {
+  std::string expected = dir.path().substr(1);
+  for (char& ch : expected) {
+    if (ch == '/') ch = '\\';
+  }
+  EXPECT_EQ(dosCurrentDirectory(), expected);
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(dosCurrentDirectory(), "");
+}
+
+}  // namespace
+}  // namespace rp
