@@ -1,0 +1,179 @@
+#include "shell/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "shell/temp_file.h"
+
+namespace rp::shell {
+namespace {
+
+bool isFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+CopyOutcome writeFailure(int error) {
+  if (isFull(error)) return CopyOutcome::kDiskFull;
+  if (error == EACCES || error == EPERM || error == EROFS) return CopyOutcome::kDestinationAccessDenied;
+  return CopyOutcome::kWriteError;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; returns 0 or the errno value of the close.
+  int closeNow() {
+    const int result = close(fd_);
+    fd_ = -1;
+    return (result == 0 || errno == EINTR) ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens source for reading, refusing anything but a regular file before
+// any open that could block or act on a device.
+CopyOutcome openSource(const std::string& source, int* fd, struct stat* info) {
+  if (stat(source.c_str(), info) != 0) {
+    if (errno == EACCES) return CopyOutcome::kSourceAccessDenied;
+    return CopyOutcome::kSourceNotFound;
+  }
+  if (!S_ISREG(info->st_mode)) return CopyOutcome::kSourceNotAFile;
+  *fd = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (*fd < 0) {
+    if (errno == EACCES || errno == EPERM) return CopyOutcome::kSourceAccessDenied;
+    if (errno == ENOENT || errno == ENOTDIR) return CopyOutcome::kSourceNotFound;
+    return CopyOutcome::kReadError;
+  }
+  // The name may have been replaced between the two looks.
+  if (fstat(*fd, info) != 0) return CopyOutcome::kReadError;
+  if (!S_ISREG(info->st_mode)) return CopyOutcome::kSourceNotAFile;
+  return CopyOutcome::kCopied;
+}
+
+// Finds the file that destination names. *target becomes the path to
+// replace (a symbolic link's final target), *exists and *mode tell of the
+// file there now.
+CopyOutcome checkDestination(const std::string& destination, const struct stat& sourceInfo,
+                             std::string* target, bool* exists, unsigned* mode) {
+  *target = destination;
+  *exists = false;
+  *mode = 0666;
+  if (destination.empty() || destination.back() == '/') return CopyOutcome::kDestinationNotAFile;
+  struct stat info {};
+  if (lstat(destination.c_str(), &info) != 0) {
+    if (errno == ENOENT) return CopyOutcome::kCopied;
+    if (errno == EACCES) return CopyOutcome::kDestinationAccessDenied;
+    return CopyOutcome::kWriteError;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    char* resolved = realpath(destination.c_str(), nullptr);
+    if (resolved == nullptr) return CopyOutcome::kDestinationNotAFile;
+    *target = resolved;
+    std::free(resolved);
+    if (stat(target->c_str(), &info) != 0) return CopyOutcome::kDestinationNotAFile;
+  }
+  if (!S_ISREG(info.st_mode)) return CopyOutcome::kDestinationNotAFile;
+  if (info.st_dev == sourceInfo.st_dev && info.st_ino == sourceInfo.st_ino) return CopyOutcome::kSameFile;
+  if (faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+    return CopyOutcome::kDestinationAccessDenied;
+  }
+  *exists = true;
+  *mode = info.st_mode & 0777;
+  return CopyOutcome::kCopied;
+}
+
+// Copies everything from in's offset to its end onto out, through a large
+// buffer.
+CopyOutcome copyThroughBuffer(int in, int out) {
+  static char buffer[1 << 20];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got == 0) return CopyOutcome::kCopied;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return CopyOutcome::kReadError;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return writeFailure(errno);
+      }
+      if (put == 0) return CopyOutcome::kWriteError;
+      done += put;
+    }
+  }
+}
+
+// Copies all of in onto out, in the kernel where it can.
+CopyOutcome copyBytes(int in, int out) {
+  bool copiedAny = false;
+  for (;;) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n > 0) {
+      copiedAny = true;
+      continue;
+    }
+    if (n == 0 && copiedAny) return CopyOutcome::kCopied;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && isFull(errno)) return CopyOutcome::kDiskFull;
+    // Not possible here (another file system, an old kernel), or a file
+    // whose size the kernel does not know, or a failure whose side plain
+    // reads and writes will tell: go on from the offsets reached.
+    return copyThroughBuffer(in, out);
+  }
+}
+
+// A file system that cannot sync (EINVAL) has nothing more to write.
+CopyOutcome syncFailure(int error) {
+  return error == EINVAL ? CopyOutcome::kCopied : writeFailure(error);
+}
+
+}  // namespace
+
+CopyOutcome copyHostFile(const std::string& source, const std::string& destination) {
+  int sourceFd = -1;
+  struct stat sourceInfo {};
+  CopyOutcome outcome = openSource(source, &sourceFd, &sourceInfo);
+  FileDescriptor in(sourceFd);
+  if (outcome != CopyOutcome::kCopied) return outcome;
+
+  std::string target;
+  bool exists = false;
+  unsigned mode = 0;
+  outcome = checkDestination(destination, sourceInfo, &target, &exists, &mode);
+  if (outcome != CopyOutcome::kCopied) return outcome;
+
+  int tempFd = -1;
+  std::string tempPath;
+  if (const int error = createTempBeside(target, mode, &tempFd, &tempPath); error != 0) {
+    return writeFailure(error);
+  }
+  FileDescriptor out(tempFd);
+  if (exists) fchmod(out.get(), static_cast<mode_t>(mode));
+
+  outcome = copyBytes(in.get(), out.get());
+  if (outcome == CopyOutcome::kCopied && fsync(out.get()) != 0) outcome = syncFailure(errno);
+  if (outcome == CopyOutcome::kCopied) {
+    if (const int error = out.closeNow(); error != 0) outcome = writeFailure(error);
+  }
+  if (outcome != CopyOutcome::kCopied) {
+    discardTemp(tempPath);
+    return outcome;
+  }
+  if (const int error = commitTemp(tempPath, target); error != 0) return writeFailure(error);
+  return CopyOutcome::kCopied;
+}
+
+}  // namespace rp::shell

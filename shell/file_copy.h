@@ -1,0 +1,38 @@
+// A binary copy of one host file onto another.
+#pragma once
+
+#include <string>
+
+namespace rp::shell {
+
+enum class CopyOutcome {
+  kCopied,
+  kSourceNotFound,
+  kSourceAccessDenied,
+  kSourceNotAFile,       // a directory, FIFO, device or socket
+  kReadError,
+  kDestinationNotAFile,  // an existing directory or special file, a dangling link
+  kDestinationAccessDenied,
+  kWriteError,
+  kSameFile,
+  kDiskFull,
+};
+
+// Copies the bytes of the regular file source to destination, both host
+// paths.
+//
+// The source is checked before it is opened and opened without blocking, so
+// a FIFO or a device is refused at once and never read. An existing
+// destination must be a regular file that may be written (a symbolic link
+// is followed to one), and must not be the source itself (the same device
+// and inode, so hard links count too).
+//
+// The bytes go to a new temporary file in the destination's directory that
+// is synced and then renamed over the destination, so the destination is
+// either the old file untouched or the whole new copy: every failure leaves
+// the old destination as it was and no temporary file behind. The new file
+// keeps an existing destination's permissions, else gets 0666 under the
+// umask.
+CopyOutcome copyHostFile(const std::string& source, const std::string& destination);
+
+}  // namespace rp::shell
