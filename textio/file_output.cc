@@ -1,14 +1,171 @@
-// Placeholder until this piece is written.
+// Output statements, the width rule, file output through the 512-byte
+// buffer, and closing files.
 #include "textio/file_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "system/fatal.h"
 #include "system/process.h"
-#include <cstdlib>
+#include "textio/critical_errors.h"
+#include "textio/screen_writer.h"
 
 namespace rp {
-void selectOutput(Process&, int) { std::abort(); }
-void writeText(Process&, Text) { std::abort(); }
-void writeTextLine(Process&, Text) { std::abort(); }
-void endOutput(Process&) { std::abort(); }
-void flushOutput(Process&, OpenFile&) { std::abort(); }
-void closeFile(Process&, int) { std::abort(); }
-void closeAllFiles(Process&) { std::abort(); }
+namespace {
+
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+constexpr char kFileLineEnd[] = {kCr, kLf};
+
+bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
+
+// The error number of a failed write or close of file.
+FatalCode writeFailureNumber(Process& p, const OpenFile& file, const Status& status) {
+  if (status.critical) return criticalErrorNumber(*status.critical, isDevice(file));
+  if (isDevice(file)) return 57;
+  // The extended error that tells a sharing or lock conflict apart exists
+  // from version 3 on.
+  bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
+  if (held && p.platform.host.version().major >= 3) return 70;
+  return 75;
+}
+
+// What a buffer write came to.
+struct FlushResult {
+  FatalCode error = 0;  // 0 when every byte went out
+  bool shortWrite = false;
+};
+
+// The steps of flushOutput() without raising: the cut when pending, then one
+// system write of the waiting bytes. The waiting bytes are gone afterwards
+// whatever the outcome.
+FlushResult flushBuffer(Process& p, OpenFile& file) {
+  Files& files = p.platform.files;
+  size_t written = 0;
+  if (file.flags & kCutPending) {
+    file.flags &= static_cast<uint8_t>(~kCutPending);
+    Status status = files.write(file.handle, file.buffer, 0, &written);
+    if (!status.ok()) return {writeFailureNumber(p, file, status), false};
+  }
+  size_t n = file.position;
+  file.position = 0;
+  if (n == 0) return {};
+  Status status = files.write(file.handle, file.buffer, n, &written);
+  if (!status.ok()) return {writeFailureNumber(p, file, status), false};
+  if (written < n) return {static_cast<FatalCode>(isDevice(file) ? 57 : 61), true};
+  return {};
+}
+
+// Closes the handle and releases the record; the target is the screen. The
+// error number of a failing close, or 0.
+FatalCode closeAndRelease(Process& p, OpenFile& file) {
+  Status status = p.platform.files.close(file.handle);
+  FatalCode error = status.ok() ? 0 : writeFailureNumber(p, file, status);
+  p.files.remove(&file);
+  p.outputFile = 0;
+  return error;
+}
+
+// Stores bytes in the file's buffer, flushing it whenever it is full and
+// more bytes are to come; keeps column.
+void writeToFile(Process& p, OpenFile& file, Text bytes) {
+  while (!bytes.empty()) {
+    if (file.position == file.bufferSize) flushOutput(p, file);
+    size_t n = std::min<size_t>(bytes.size(), file.bufferSize - file.position);
+    std::memcpy(file.buffer + file.position, bytes.data(), n);
+    file.position = static_cast<uint16_t>(file.position + n);
+    uint8_t column = file.column;
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == kCr) {
+        column = 0;
+      } else if (c >= 0x20) {
+        ++column;
+      }
+    }
+    file.column = column;
+    bytes.remove_prefix(n);
+  }
+}
+
+// The target of the current statement: a file, or nullptr for the screen.
+OpenFile* target(Process& p) { return p.outputFile == 0 ? nullptr : p.files.find(p.outputFile); }
+
+// The width rule, then the bytes of text, to the target.
+void writeItem(Process& p, OpenFile* file, Text text) {
+  int width = file ? file->width : p.screen.screenWidth;
+  int column = file ? file->column : screenColumn(p);
+  size_t length = text.size();
+  if (width != 255 && column != 0 &&
+      (length >= 256 || column > width || static_cast<size_t>(width - column) < length)) {
+    if (file) {
+      writeToFile(p, *file, Text(kFileLineEnd, 2));
+    } else {
+      writeScreenLineEnd(p);
+    }
+  }
+  if (file) {
+    writeToFile(p, *file, text);
+  } else {
+    writeToScreen(p, text);
+  }
+}
+
+}  // namespace
+
+void selectOutput(Process& p, int number) {
+  OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
+  if (file == nullptr) raiseFatal(p, 52);
+  if (file->mode != FileMode::kOutput) raiseFatal(p, 54);
+  p.outputFile = number;
+}
+
+void writeText(Process& p, Text text) { writeItem(p, target(p), text); }
+
+void writeTextLine(Process& p, Text text) {
+  OpenFile* file = target(p);
+  writeItem(p, file, text);
+  if (file) {
+    // A flush inside writeItem() leaves the record where it is.
+    writeToFile(p, *file, Text(kFileLineEnd, 2));
+  } else {
+    writeScreenLineEnd(p);
+  }
+  endOutput(p);
+}
+
+void endOutput(Process& p) { p.outputFile = 0; }
+
+void flushOutput(Process& p, OpenFile& file) {
+  FlushResult result = flushBuffer(p, file);
+  if (result.error == 0) return;
+  // On a short write the bytes that did not fit are lost; the file goes
+  // before the error so that the end of the process does not meet it again.
+  if (result.shortWrite) closeAndRelease(p, file);
+  raiseFatal(p, result.error);
+}
+
+void closeFile(Process& p, int number) {
+  OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
+  if (file == nullptr) return;
+  FatalCode error = 0;
+  if (file->mode == FileMode::kOutput) {
+    // A device gets its waiting bytes too; only a disk file has an end to
+    // move to.
+    error = flushBuffer(p, *file).error;
+    if (error == 0 && !isDevice(*file)) {
+      Status status = p.platform.files.seekEnd(file->handle);
+      if (status.critical) error = criticalErrorNumber(*status.critical, false);
+    }
+  }
+  FatalCode closeError = closeAndRelease(p, *file);
+  if (error == 0) error = closeError;
+  if (error != 0) raiseFatal(p, error);
+}
+
+void closeAllFiles(Process& p) {
+  while (p.files.count > 0) closeFile(p, p.files.records[0].number);
+  p.outputFile = 0;
+}
+
 }  // namespace rp

@@ -45,6 +45,13 @@ struct FileTable {
 
   // The record open under number, or nullptr.
   OpenFile* find(int number);
+  // A fresh record at the end of the list (every field at its initial
+  // value), or nullptr when the list is full.
+  OpenFile* add();
+  // Drops record from the list; the later records move up one place, so
+  // every OpenFile* into the list is invalid afterwards.
+  // REQUIRES: record is one of records[0..count).
+  void remove(OpenFile* record);
 };
 
 }  // namespace rp

@@ -1,11 +1,223 @@
-// Placeholder until this piece is written.
+// The screen writer: cells on the display, or a byte stream on redirected
+// output, and the printer echo.
+//
+// Runs of bytes that show as cells go to the display one row piece at a
+// time, and the bytes of a redirected stream are collected and handed over
+// in pieces of up to 512, so no interface is called per byte.
 #include "textio/screen_writer.h"
+
+#include <algorithm>
+
+#include "system/fatal.h"
 #include "system/process.h"
-#include <cstdlib>
+#include "textio/critical_errors.h"
 
 namespace rp {
-void readScreenState(Process&) { std::abort(); }
-void writeToScreen(Process&, Text) { std::abort(); }
-void writeScreenLineEnd(Process&) { std::abort(); }
-int screenColumn(const Process&) { std::abort(); }
+namespace {
+
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kVt = 0x0B;
+constexpr unsigned char kFf = 0x0C;
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kRight = 0x1C;
+constexpr unsigned char kLeft = 0x1D;
+constexpr unsigned char kUp = 0x1E;
+constexpr unsigned char kDown = 0x1F;
+constexpr Text kStreamLineEnd = "\r\n";
+constexpr Text kScreenLineEnd = "\r";
+
+// The bytes that act on the display instead of showing as a cell.
+constexpr bool isDisplayControl(unsigned char c) {
+  return c == kBel || c == kTab || c == kLf || c == kVt || c == kFf || c == kCr ||
+         (c >= kRight && c <= kDown);
+}
+
+unsigned char at(Text text, size_t i) { return static_cast<unsigned char>(text[i]); }
+
+void newLine(Process& p) {
+  ScreenState& s = p.screen;
+  s.cursorColumn = 1;
+  if (s.cursorRow >= s.screenRows) s.cursorRow = s.areaBottom;
+  if (s.cursorRow >= s.areaBottom) {
+    s.cursorRow = s.areaBottom;
+    p.platform.display.scrollUp(s.areaTop, s.areaBottom, s.attribute);
+  } else {
+    ++s.cursorRow;
+  }
+}
+
+// Shows bytes that are all cells, wrapping at the screen width.
+void putRun(Process& p, Text run) {
+  ScreenState& s = p.screen;
+  while (!run.empty()) {
+    if (s.cursorColumn > s.screenWidth) newLine(p);
+    size_t n = std::min<size_t>(run.size(), static_cast<size_t>(s.screenWidth - s.cursorColumn + 1));
+    p.platform.display.putCells(s.cursorRow, s.cursorColumn, run.substr(0, n), s.attribute);
+    s.cursorColumn += static_cast<int>(n);
+    run.remove_prefix(n);
+  }
+}
+
+void displayControl(Process& p, unsigned char c) {
+  ScreenState& s = p.screen;
+  switch (c) {
+    case kBel:
+      p.platform.display.bell();
+      break;
+    case kTab:
+      do {
+        putRun(p, " ");
+      } while ((s.cursorColumn - 1) % 8 != 0);
+      break;
+    case kVt:
+      s.cursorRow = s.areaTop;
+      s.cursorColumn = 1;
+      break;
+    case kFf:
+      p.platform.display.clearRows(s.areaTop, s.areaBottom, s.attribute);
+      s.cursorRow = s.areaTop;
+      s.cursorColumn = 1;
+      break;
+    case kRight:
+      if (s.cursorColumn < s.screenWidth) {
+        ++s.cursorColumn;
+      } else if (s.cursorRow < s.areaBottom) {
+        ++s.cursorRow;
+        s.cursorColumn = 1;
+      }
+      break;
+    case kLeft:
+      if (s.cursorColumn > 1) {
+        s.cursorColumn = std::min(s.cursorColumn - 1, s.screenWidth);
+      } else if (s.cursorRow > s.areaTop) {
+        --s.cursorRow;
+        s.cursorColumn = s.screenWidth;
+      }
+      break;
+    case kUp:
+      if (s.cursorRow > s.areaTop) --s.cursorRow;
+      break;
+    case kDown:
+      if (s.cursorRow < s.areaBottom) ++s.cursorRow;
+      break;
+    default:  // CR, LF
+      newLine(p);
+      break;
+  }
+}
+
+void writeToDisplay(Process& p, Text text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = i;
+    while (end < text.size() && !isDisplayControl(at(text, end))) ++end;
+    putRun(p, text.substr(i, end - i));
+    if (end < text.size()) displayControl(p, at(text, end++));
+    i = end;
+  }
+  p.platform.display.setCursor(p.screen.cursorRow, p.screen.cursorColumn);
+}
+
+// Collects the bytes of the redirected stream and hands them to the
+// console in large pieces.
+class StreamOutput {
+ public:
+  explicit StreamOutput(Console& console) : console_(console) {}
+  ~StreamOutput() { send(); }
+  void put(char c) {
+    if (size_ == sizeof bytes_) send();
+    bytes_[size_++] = c;
+  }
+
+ private:
+  void send() {
+    if (size_ > 0) console_.write(Text(bytes_, size_));
+    size_ = 0;
+  }
+  Console& console_;
+  char bytes_[512];
+  size_t size_ = 0;
+};
+
+void writeToStream(Process& p, Text text) {
+  uint8_t column = p.screen.streamColumn;
+  StreamOutput out(p.platform.console);
+  for (char byte : text) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    if (c == kCr || c == kLf) {
+      out.put(static_cast<char>(kCr));
+      out.put(static_cast<char>(kLf));
+      column = 1;
+      continue;
+    }
+    out.put(byte);
+    if (c == kTab) {
+      uint8_t counted = static_cast<uint8_t>(column - 1);
+      column = static_cast<uint8_t>((counted / 8 + 1) * 8 + 1);
+    } else if (c == kVt || c == kFf) {
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  p.screen.streamColumn = column;
+}
+
+// The printer copy of text: a CR goes as CR LF.
+void echoToPrinter(Process& p, Text text) {
+  Printer& printer = p.platform.printer;
+  while (!text.empty()) {
+    size_t cr = text.find(static_cast<char>(kCr));
+    Status status = printer.write(text.substr(0, cr == Text::npos ? text.size() : cr));
+    if (status.ok() && cr != Text::npos) status = printer.write(kStreamLineEnd);
+    if (!status.ok()) {
+      raiseFatal(p, status.critical ? criticalErrorNumber(*status.critical, true) : 57);
+    }
+    text.remove_prefix(cr == Text::npos ? text.size() : cr + 1);
+  }
+}
+
+}  // namespace
+
+void readScreenState(Process& p) {
+  ScreenState& s = p.screen;
+  DeviceInfo info;
+  Status status = p.platform.files.deviceInfo(kStandardOutput, &info);
+  s.redirected = !(status.ok() && info.characterDevice && info.consoleOutput);
+  Display& display = p.platform.display;
+  s.screenWidth = 80;
+  s.screenRows = 25;
+  if (display.present()) {
+    // A text area needs a row of its own above the last one.
+    s.screenWidth = std::max(display.columns(), 1);
+    s.screenRows = std::max(display.rows(), 2);
+    int row = 1, column = 1;
+    display.readCursor(&row, &column);
+    s.cursorRow = std::clamp(row, 1, s.screenRows);
+    s.cursorColumn = std::clamp(column, 1, s.screenWidth + 1);
+  }
+  s.areaTop = 1;
+  s.areaBottom = s.screenRows - 1;
+  s.streamColumn = 1;
+  s.echoOn = false;
+}
+
+void writeToScreen(Process& p, Text text) {
+  if (p.screen.redirected) {
+    writeToStream(p, text);
+    return;
+  }
+  writeToDisplay(p, text);
+  if (p.screen.echoOn) echoToPrinter(p, text);
+}
+
+void writeScreenLineEnd(Process& p) { writeToScreen(p, kScreenLineEnd); }
+
+int screenColumn(const Process& p) {
+  if (p.screen.redirected) return static_cast<uint8_t>(p.screen.streamColumn - 1);
+  return p.screen.cursorColumn - 1;
+}
+
 }  // namespace rp

@@ -1,0 +1,132 @@
+// Opening a file under a file number: the checks in their fixed order, the
+// system open (with the create for a new output file) and the new record.
+#include "platform/platform.h"
+#include "system/fatal.h"
+#include "system/process.h"
+#include "textio/critical_errors.h"
+#include "textio/line_input.h"
+
+namespace rp {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The error number of a failed open or create. missing is the number for a
+// file that does not exist and for every refusal without a number of its
+// own: 53 for input, 67 for output.
+FatalCode openFailureNumber(const Status& status, FatalCode missing) {
+  if (status.critical) return criticalErrorNumber(*status.critical, false);
+  switch (status.error) {
+    case dos::kPathNotFound:
+    case dos::kInvalidDrive:
+      return 76;
+    case dos::kSharingViolation:
+    case dos::kLockViolation:
+      return 70;
+    case dos::kAccessDenied:
+      return 75;
+    default:
+      return missing;
+  }
+}
+
+// Opens path for input: read access to an existing file.
+Handle openForInput(Process& p, const std::string& path) {
+  Handle handle = -1;
+  Status status = p.platform.files.open(path, Files::Access::kRead, &handle);
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 53));
+  return handle;
+}
+
+// Opens path for output: write access to an existing file; a file that does
+// not exist is created, closed and opened again with write access. Nothing
+// is cut here.
+Handle openForOutput(Process& p, const std::string& path) {
+  Files& files = p.platform.files;
+  Handle handle = -1;
+  Status status = files.open(path, Files::Access::kWrite, &handle);
+  if (status.ok()) return handle;
+  if (status.critical || status.error != dos::kFileNotFound) {
+    raiseFatal(p, openFailureNumber(status, 67));
+  }
+  status = files.create(path, &handle);
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 67));
+  status = files.close(handle);  // the handle is free even when this fails
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 67));
+  status = files.open(path, Files::Access::kWrite, &handle);
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 67));
+  return handle;
+}
+
+}  // namespace
+
+std::string fullPath(Process& p, Text name) {
+  Files& files = p.platform.files;
+  std::string path;
+  path.reserve(name.size() + 68);
+  char drive = files.currentDrive();
+  bool givenDrive = name.size() >= 2 && name[1] == ':' &&
+                    ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (givenDrive) {
+    drive = upper(name[0]);
+    name.remove_prefix(2);
+  }
+  path += drive;
+  path += ':';
+  if (name.empty() || !isSeparator(name[0])) {
+    path += '\\';
+    // Only the current drive's directory is known; on any other drive a
+    // relative name starts from its root.
+    if (drive == upper(files.currentDrive())) {
+      std::string directory = files.currentDirectory();
+      if (!directory.empty()) {
+        path += directory;
+        path += '\\';
+      }
+    }
+  }
+  path += name;
+  for (char& c : path) c = upper(c);
+  return path;
+}
+
+void openFile(Process& p, Text mode, int number, Text name) {
+  if (mode.empty()) raiseFatal(p, 54);
+  char kind = upper(mode[0]);
+  if (kind != 'I' && kind != 'O') raiseFatal(p, 54);
+  if (name.empty()) raiseFatal(p, 52);
+  std::string path = fullPath(p, name);
+  if (number < 1 || number > 255) raiseFatal(p, 52);
+  if (p.files.find(number) != nullptr) raiseFatal(p, 55);
+  bool output = kind == 'O';
+  if (output) {
+    for (size_t i = 0; i < p.files.count; ++i) {
+      const OpenFile& other = p.files.records[i];
+      if (!(other.flags & kCharacterDevice) && other.path == path) raiseFatal(p, 55);
+    }
+  }
+
+  Handle handle = output ? openForOutput(p, path) : openForInput(p, path);
+  DeviceInfo info;
+  bool device = p.platform.files.deviceInfo(handle, &info).ok() && info.characterDevice;
+
+  OpenFile* file = p.files.add();
+  if (file == nullptr) {
+    p.platform.files.close(handle);
+    raiseFatal(p, 7);
+  }
+  file->number = static_cast<uint8_t>(number);
+  file->mode = output ? FileMode::kOutput : FileMode::kInput;
+  file->handle = handle;
+  file->width = 255;
+  file->bufferSize = kFileBufferSize;
+  file->flags = kMoreData;
+  // A device has no length to cut.
+  if (device) file->flags |= kCharacterDevice;
+  if (output && !device) file->flags |= kCutPending;
+  file->path = std::move(path);
+}
+
+}  // namespace rp
