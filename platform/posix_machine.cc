@@ -4,7 +4,4 @@
 
 namespace rp {
 Platform posixMachine(int, char**) { std::abort(); }
-Files& posixFiles() { std::abort(); }
-Printer& posixPrinter() { std::abort(); }
-Status posixExecute(std::string_view, std::string_view, int*) { std::abort(); }
 }  // namespace rp

@@ -1,0 +1,169 @@
+// Running a program with "/C" and a command line, and waiting for it.
+//
+// The program is a DOS name. "\COMMAND.COM" (any spelling that resolves
+// to the root's COMMAND.COM) stands for the project's own interpreter when
+// the host root has no such file: ruleport-shell beside the running
+// executable, else in ../libexec/ruleport/ beside it.
+//
+// The program is started from its resolved path only: no PATH search, and
+// no shell for a file that is not an executable (that is kBadFormat). The
+// child gets the program's environment, an empty signal mask, and the
+// default action for the signals that a terminal or the file side may have
+// set aside (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGTSTP,
+// SIGTTIN, SIGTTOU). While it runs, this process ignores SIGINT and SIGQUIT
+// (the child gets them from the terminal) and has SIGCHLD at its default
+// so that the child can be waited for; all three are put back afterwards.
+//
+// Load failures: ENOENT kFileNotFound; ENOTDIR, ELOOP, ENAMETOOLONG
+// kPathNotFound; EACCES, EPERM, EISDIR, ETXTBSY kAccessDenied; ENOMEM,
+// EAGAIN kNotEnoughMemory; ENOEXEC and anything else kBadFormat. A command
+// holding a zero byte cannot be passed as one argument and is refused with
+// kBadFormat before anything is started.
+//
+// Exit status: the child's; a child ended by a signal gives 128 plus the
+// signal number, and a child whose end could not be learnt gives 255.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_names.h"
+#include "platform/posix_machine.h"
+
+extern char** environ;
+
+namespace rp {
+namespace {
+
+bool isRootCommandCom(const std::string& host) {
+  static constexpr std::string_view kName = "/COMMAND.COM";
+  if (host.size() != kName.size()) return false;
+  for (size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kName[i]) return false;
+  }
+  return true;
+}
+
+// The interpreter installed beside the executable; empty when none is.
+std::string installedInterpreter() {
+  std::string self(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return std::string();
+  self.resize(static_cast<size_t>(n));
+  std::string dir = self.substr(0, self.find_last_of('/') + 1);
+  for (const char* candidate : {"ruleport-shell", "../libexec/ruleport/ruleport-shell"}) {
+    std::string path = dir + candidate;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return path;
+  }
+  return std::string();
+}
+
+Status spawnError(int err) {
+  switch (err) {
+    case ENOENT:
+      return Status::dosError(dos::kFileNotFound);
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return Status::dosError(dos::kPathNotFound);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return Status::dosError(dos::kAccessDenied);
+    case ENOMEM:
+    case EAGAIN:
+      return Status::dosError(dos::kNotEnoughMemory);
+    default:
+      return Status::dosError(dos::kBadFormat);
+  }
+}
+
+// The signal set-up of this process while the child runs, undone by the
+// destructor.
+class ChildSignals {
+ public:
+  ChildSignals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &interrupt_);
+    sigaction(SIGQUIT, &ignore, &quit_);
+    struct sigaction byDefault = ignore;
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &byDefault, &child_);
+  }
+  ~ChildSignals() {
+    sigaction(SIGCHLD, &child_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
+    sigaction(SIGINT, &interrupt_, nullptr);
+  }
+  ChildSignals(const ChildSignals&) = delete;
+  ChildSignals& operator=(const ChildSignals&) = delete;
+
+ private:
+  struct sigaction interrupt_, quit_, child_;
+};
+
+int spawn(const std::string& path, std::string_view command, pid_t* pid) {
+  posix_spawnattr_t attributes;
+  if (int err = posix_spawnattr_init(&attributes)) return err;
+  sigset_t defaults, mask;
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    sigaddset(&defaults, sig);
+  }
+  sigemptyset(&mask);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string program = path, option = "/C", text(command);
+  char* argv[] = {program.data(), option.data(), text.data(), nullptr};
+  int err = posix_spawn(pid, path.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  return err;
+}
+
+}  // namespace
+
+Status posixExecute(std::string_view program, std::string_view command, int* exitStatus) {
+  if (command.find('\0') != std::string_view::npos) return Status::dosError(dos::kBadFormat);
+  std::string path;
+  Status status = resolveDosName(program, &path);
+  if (status.error == dos::kInvalidDrive) return Status::dosError(dos::kPathNotFound);
+  if (!status.ok()) return status;
+  struct stat info;
+  if (isRootCommandCom(path) && lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    path = installedInterpreter();
+    if (path.empty()) return Status::dosError(dos::kFileNotFound);
+  }
+
+  ChildSignals signals;
+  pid_t pid;
+  if (int err = spawn(path, command, &pid)) return spawnError(err);
+  int wstatus;
+  pid_t r;
+  do {
+    r = waitpid(pid, &wstatus, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) {
+    *exitStatus = 255;
+  } else if (WIFEXITED(wstatus)) {
+    *exitStatus = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    *exitStatus = 128 + WTERMSIG(wstatus);
+  } else {
+    *exitStatus = 255;
+  }
+  return Status::success();
+}
+
+}  // namespace rp
