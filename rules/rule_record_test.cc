@@ -1,0 +1,191 @@
+#include "rules/rule_record.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "system/process.h"
+#include "tests/fake_process.h"
+#include "textio/line_input.h"
+
+namespace rp {
+namespace {
+
+using Fields = std::array<std::string, 12>;
+
+Fields fieldsOf(const RuleRecord& r) {
+  return {std::string(r.rule),     std::string(r.transfer), std::string(r.inOutcoming),
+          std::string(r.stop),     std::string(r.manual),   std::string(r.what),
+          std::string(r.contains), std::string(r.value),    std::string(r.conjunction),
+          std::string(r.what2),    std::string(r.contains2), std::string(r.value2)};
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string data;
+  for (const std::string& line : lines) data += line + "\r\n";
+  return data;
+}
+
+// A working copy holding data, open as file 1 behind its first line, as the
+// driver leaves it before the first record.
+struct Reader : FakeProcess {
+  RuleRecord record;
+  explicit Reader(const std::string& data) {
+    machine.files.addFile("C:\\WORK\\RULEPORT.FIL", data);
+    run([&] { openFile(process, "I", 1, "RULEPORT.FIL"); });
+    process.run.recordMark = process.texts.mark();
+  }
+  std::optional<int> read() {
+    return run([&] { readRuleRecord(process, record); });
+  }
+};
+
+// The seven lines that every record ends with, by position.
+const std::vector<std::string> kTail = {"what", "c", "v", "and", "w2", "c2", "v2"};
+std::vector<std::string> record(std::vector<std::string> head,
+                                const std::vector<std::string>& tail = kTail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+// The fields of a record whose first lines gave these, ending with kTail.
+Fields expect(std::string rule, std::string transfer, std::string inOutcoming,
+              std::string stop, std::string manual, std::string what = "what") {
+  return {rule, transfer, inOutcoming, stop, manual, what, "c", "v", "and", "w2", "c2", "v2"};
+}
+
+enum class Outcome { kRecord, kRuleWrong, kEndOfData };
+
+struct GrammarCase {
+  const char* name;
+  std::string data;
+  Outcome outcome;
+  Fields fields;
+};
+
+TEST(ReadRuleRecord, Grammar) {
+  const GrammarCase cases[] = {
+      {"nine lines, no optional line", crlfLines(record({"rule a", "in"})), Outcome::kRecord,
+       expect("a", "", "in", "", "")},
+      {"twelve lines, every optional line",
+       crlfLines(record({"rule a", "transfer box", "stop", "in", "manual"})), Outcome::kRecord,
+       expect("a", "box", "in", "stop ", "manual")},
+      {"\"rule \" alone gives an empty rule", crlfLines(record({"rule ", "in"})),
+       Outcome::kRecord, expect("", "", "in", "", "")},
+      {"two blanks after rule keep one", crlfLines(record({"rule  a ", "in"})),
+       Outcome::kRecord, expect(" a ", "", "in", "", "")},
+      {"\"transfer \" alone", crlfLines(record({"rule a", "transfer ", "in"})),
+       Outcome::kRecord, expect("a", "", "in", "", "")},
+      {"transfer without its blank is the in/outcoming line",
+       crlfLines(record({"rule a", "transfer"})), Outcome::kRecord,
+       expect("a", "", "transfer", "", "")},
+      {"Transfer in capitals", crlfLines(record({"rule a", "Transfer x"})), Outcome::kRecord,
+       expect("a", "", "Transfer x", "", "")},
+      {"transfer with a blank in front", crlfLines(record({"rule a", " transfer x"})),
+       Outcome::kRecord, expect("a", "", " transfer x", "", "")},
+      {"stop with trailing blanks", crlfLines(record({"rule a", "stop   ", "in"})),
+       Outcome::kRecord, expect("a", "", "in", "stop ", "")},
+      {"stop after transfer", crlfLines(record({"rule a", "transfer t", "stop", "in"})),
+       Outcome::kRecord, expect("a", "t", "in", "stop ", "")},
+      {"stop followed by a tab", crlfLines(record({"rule a", "stop\t"})), Outcome::kRecord,
+       expect("a", "", "stop\t", "", "")},
+      {"stop with a blank in front", crlfLines(record({"rule a", " stop"})), Outcome::kRecord,
+       expect("a", "", " stop", "", "")},
+      {"Stop", crlfLines(record({"rule a", "Stop"})), Outcome::kRecord,
+       expect("a", "", "Stop", "", "")},
+      {"STOP", crlfLines(record({"rule a", "STOP"})), Outcome::kRecord,
+       expect("a", "", "STOP", "", "")},
+      {"stops", crlfLines(record({"rule a", "stops"})), Outcome::kRecord,
+       expect("a", "", "stops", "", "")},
+      {"in/outcoming keeps its trailing blanks", crlfLines(record({"rule a", "in  "})),
+       Outcome::kRecord, expect("a", "", "in  ", "", "")},
+      {"after a stop line, a transfer line is the in/outcoming line",
+       crlfLines(record({"rule a", "stop", "transfer x"})), Outcome::kRecord,
+       expect("a", "", "transfer x", "stop ", "")},
+      {"a second stop line is the in/outcoming line",
+       crlfLines(record({"rule a", "stop", "stop"})), Outcome::kRecord,
+       expect("a", "", "stop", "stop ", "")},
+      {"a stop line after in/outcoming is the What line",
+       crlfLines(record({"rule a", "in", "stop"}, {"c", "v", "and", "w2", "c2", "v2"})),
+       Outcome::kRecord, expect("a", "", "in", "", "", "stop")},
+      {"manual with trailing blanks", crlfLines(record({"rule a", "in", "manual  "})),
+       Outcome::kRecord, expect("a", "", "in", "", "manual")},
+      {"Manual is the What line",
+       crlfLines(record({"rule a", "in", "Manual"}, {"c", "v", "and", "w2", "c2", "v2"})),
+       Outcome::kRecord, expect("a", "", "in", "", "", "Manual")},
+      {"manual with a blank in front is the What line",
+       crlfLines(record({"rule a", "in", " manual"}, {"c", "v", "and", "w2", "c2", "v2"})),
+       Outcome::kRecord, expect("a", "", "in", "", "", " manual")},
+      {"the line after a manual line is What whatever it holds",
+       crlfLines(record({"rule a", "in", "manual"}, {"manual", "c", "v", "and", "w2", "c2",
+                                                     "v2"})),
+       Outcome::kRecord, expect("a", "", "in", "", "manual", "manual")},
+      {"semicolons and quotation marks stay as read",
+       crlfLines(record({"rule \"a;b\"", "in"}, {"w", "c", "v \"x\";y", "and", "w2", "c2", ""})),
+       Outcome::kRecord,
+       {"\"a;b\"", "", "in", "", "", "w", "c", "v \"x\";y", "and", "w2", "c2", ""}},
+      {"the last line may end in CR alone",
+       crlfLines(record({"rule a", "in"}, {"what", "c", "v", "and", "w2", "c2"})) + "v2\r",
+       Outcome::kRecord, expect("a", "", "in", "", "")},
+      {"the last line may end with the data",
+       crlfLines(record({"rule a", "in"}, {"what", "c", "v", "and", "w2", "c2"})) + "v2",
+       Outcome::kRecord, expect("a", "", "in", "", "")},
+      {"rule without its blank", crlfLines(record({"rule", "in"})), Outcome::kRuleWrong, {}},
+      {"Rule in capitals", crlfLines(record({"Rule a", "in"})), Outcome::kRuleWrong, {}},
+      {"rule with a blank in front", crlfLines(record({" rule a", "in"})), Outcome::kRuleWrong,
+       {}},
+      {"rule followed by a tab", crlfLines(record({"rule\ta", "in"})), Outcome::kRuleWrong, {}},
+      {"an empty first line", "\r\n", Outcome::kRuleWrong, {}},
+      {"shorter than the prefix", "rul\r\n", Outcome::kRuleWrong, {}},
+      {"data ends after the rule line", "rule a\r\n", Outcome::kEndOfData, {}},
+      {"data ends before Value2",
+       crlfLines(record({"rule a", "in"}, {"what", "c", "v", "and", "w2", "c2"})),
+       Outcome::kEndOfData, {}},
+      {"three optional lines leave one line short",
+       crlfLines(record({"rule a", "transfer t", "stop", "in", "manual"},
+                        {"what", "c", "v", "and", "w2", "c2"})),
+       Outcome::kEndOfData, {}},
+  };
+  for (const GrammarCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reader f(c.data);
+    std::optional<int> status = f.read();
+    switch (c.outcome) {
+      case Outcome::kRecord:
+        ASSERT_EQ(status, std::nullopt);
+        EXPECT_EQ(fieldsOf(f.record), c.fields);
+        break;
+      case Outcome::kRuleWrong:
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(f.process.end.lastError, 0x9006);
+        EXPECT_EQ(f.machine.display.row(1), "Rule wrong");
+        break;
+      case Outcome::kEndOfData:
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(f.process.end.lastError, 62);
+        break;
+    }
+  }
+}
+
+TEST(ReadRuleRecord, EveryCallOverwritesAllTwelveFields) {
+  Reader f(crlfLines(record({"rule a", "transfer t", "stop", "in", "manual"})) +
+           crlfLines(record({"rule b", "in2"})));
+  ASSERT_EQ(f.read(), std::nullopt);
+  ASSERT_EQ(f.read(), std::nullopt);
+  EXPECT_EQ(fieldsOf(f.record), expect("b", "", "in2", "", ""));
+}
+
+TEST(ReadRuleRecord, EachRecordReusesTheRoomOfTheOneBefore) {
+  std::string data;
+  for (int i = 0; i < 200; ++i) data += crlfLines(record({"rule " + std::string(300, 'r'), "in"}));
+  Reader f(data);
+  ASSERT_EQ(f.read(), std::nullopt);
+  size_t top = f.process.texts.mark();
+  for (int i = 1; i < 200; ++i) ASSERT_EQ(f.read(), std::nullopt);
+  EXPECT_EQ(f.process.texts.mark(), top);
+}
+
+}  // namespace
+}  // namespace rp

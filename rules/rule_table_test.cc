@@ -1,0 +1,257 @@
+#include "rules/rule_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "system/process.h"
+#include "tests/fake_process.h"
+#include "textio/file_output.h"
+
+namespace rp {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kFirstLineFile = "C:\\WORK\\RULEPORT.OUT";
+const std::string kRuleTable = "C:\\WORK\\RULEPORT.CSV";
+const std::string kHeader =
+    "\"Rule\";\"Transfer\";\"In/outcoming\";\"Stop\";\"Manual\";\"What\";\"Contains\";"
+    "\"Value\";\"Conjunction\";\"What2\";\"Contains2\";\"Value2\"\r\n";
+
+using Fields = std::array<std::string, 12>;
+
+// The record's fields are views of f, which must outlive it.
+RuleRecord recordOf(const Fields& f) {
+  return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]};
+}
+
+// The process as the driver leaves it before the table is started: quote
+// and separator made, the record mark behind them.
+struct Writer : FakeProcess {
+  Writer() {
+    process.run.quote = "\"";
+    process.run.separator = ";";
+    process.run.recordMark = process.texts.mark();
+  }
+  std::optional<int> write(const Fields& fields) {
+    RuleRecord record = recordOf(fields);
+    return run([&] {
+      startRuleTable(process);
+      writeRuleRow(process, record);
+    });
+  }
+  // The table as it stands once every file is closed.
+  std::string table() {
+    run([&] { closeAllFiles(process); });
+    return machine.files.contents(kRuleTable);
+  }
+};
+
+TEST(RuleTable, TheHeaderRowAlone) {
+  Writer f;
+  ASSERT_EQ(f.run([&] { startRuleTable(f.process); }), std::nullopt);
+  std::string table = f.table();
+  EXPECT_EQ(table, kHeader);
+  EXPECT_EQ(table.size(), 119u);
+}
+
+TEST(RuleTable, AnExistingLongerTableIsReplacedWhole) {
+  Writer f;
+  f.machine.files.addFile(kRuleTable, std::string(5000, 'x'));
+  ASSERT_EQ(f.run([&] { startRuleTable(f.process); }), std::nullopt);
+  EXPECT_EQ(f.table(), kHeader);
+}
+
+struct RowCase {
+  const char* name;
+  Fields fields;
+  std::string row;
+};
+
+TEST(RuleTable, RowLayout) {
+  const std::string wide(5000, 'w');
+  const RowCase cases[] = {
+      {"empty fields", {}, "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n"},
+      {"a record with stop and manual",
+       {"a", "", "in", "stop ", "manual", "what", "c", "v", "and", "w2", "c2", "v2"},
+       "\"a\";\"\";\"in\";\"stop \";\"manual\";\"what\";\"c\";\"v\";\"and\";\"w2\";\"c2\";"
+       "\"v2\"\r\n"},
+      {"quotation marks inside are doubled",
+       {"a\"b", "\"", "\"\"", "", "", "", "", "", "", "", "", "x\"y\""},
+       "\"a\"\"b\";\"\"\"\";\"\"\"\"\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
+       "\"x\"\"y\"\"\"\r\n"},
+      {"semicolons, lone LF and bytes 80h to FFh stay",
+       {"a;b", "x\ny", "\x80\xff\xe4", "\t", "", "", "", "", "", "", "", ";"},
+       "\"a;b\";\"x\ny\";\"\x80\xff\xe4\";\"\t\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\";\"\r\n"},
+      {"NUL and Ctrl-Z bytes stay", {"\0"s, "\x1a", "", "", "", "", "", "", "", "", "", ""},
+       "\"\0\";\"\x1a\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n"s},
+      {"a wide row has no line end inside",
+       {wide, wide, "", "", "", "", "", "", "", "", "", wide},
+       "\"" + wide + "\";\"" + wide + "\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"" + wide +
+           "\"\r\n"},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer f;
+    ASSERT_EQ(f.write(c.fields), std::nullopt);
+    std::string table = f.table();
+    ASSERT_EQ(table.substr(0, kHeader.size()), kHeader);
+    std::string row = table.substr(kHeader.size());
+    EXPECT_EQ(row, c.row);
+    size_t fieldBytes = 0, quotes = 0;
+    for (const std::string& field : c.fields) {
+      fieldBytes += field.size();
+      quotes += std::count(field.begin(), field.end(), '"');
+    }
+    EXPECT_EQ(row.size(), fieldBytes + 37 + quotes);
+  }
+}
+
+struct LimitCase {
+  const char* name;
+  size_t position;  // 0-based
+  std::string field;
+  bool fits;
+};
+
+TEST(RuleTable, TheItemLimit) {
+  const LimitCase cases[] = {
+      {"32,764 bytes inside the row", 2, std::string(32764, 'a'), true},
+      {"32,765 bytes inside the row", 2, std::string(32765, 'a'), false},
+      {"32,765 bytes in the last field", 11, std::string(32765, 'a'), true},
+      {"32,766 bytes in the last field", 11, std::string(32766, 'a'), false},
+      {"a doubled quotation mark counts", 2, std::string(32762, 'a') + "\"", true},
+      {"a doubled quotation mark passes the limit", 2, std::string(32763, 'a') + "\"", false},
+      {"a field longer than a line", 0, std::string(70000, 'a'), false},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer f;
+    Fields fields = {"r", "t", "i", "s", "m", "w", "c", "v", "n", "w2", "c2", "v2"};
+    fields[c.position] = c.field;
+    std::optional<int> status = f.write(fields);
+    std::string table = f.table();
+    if (c.fits) {
+      EXPECT_EQ(status, std::nullopt);
+      EXPECT_NE(table.find(c.field), std::string::npos);
+    } else {
+      ASSERT_TRUE(status.has_value());
+      EXPECT_EQ(f.process.end.lastError, 5);
+      // The fields before it are written, nothing of it.
+      std::string before;
+      for (size_t i = 0; i < c.position; ++i) before += "\"" + fields[i] + "\";";
+      EXPECT_EQ(table, kHeader + before);
+    }
+  }
+}
+
+TEST(RuleTable, NoRoomInTheTextStore) {
+  Writer f;
+  ASSERT_EQ(f.run([&] { startRuleTable(f.process); }), std::nullopt);
+  f.process.texts.advance(f.process.texts.room() - 10);
+  const Fields fields = {"short", std::string(20, 'x')};
+  RuleRecord record = recordOf(fields);
+  ASSERT_TRUE(f.run([&] { writeRuleRow(f.process, record); }).has_value());
+  EXPECT_EQ(f.process.end.lastError, 14);
+  EXPECT_EQ(f.table(), kHeader + "\"short\";");
+}
+
+TEST(RuleTable, EachItemGivesItsRoomBack) {
+  Writer f;
+  size_t top = f.process.texts.mark();
+  ASSERT_EQ(f.write({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}), std::nullopt);
+  EXPECT_EQ(f.process.texts.mark(), top);
+}
+
+// The fake file system, with a Ctrl+Break pressed during the first write
+// that reaches the disk, as the keyboard interrupt would come in the middle
+// of writing a field.
+class BreakOnWrite final : public Files {
+ public:
+  BreakOnWrite(FakeFiles& files, FakeKeyboard& keyboard) : files_(files), keyboard_(keyboard) {}
+  char currentDrive() override { return files_.currentDrive(); }
+  std::string currentDirectory() override { return files_.currentDirectory(); }
+  Status open(std::string_view path, Access access, Handle* handle) override {
+    return files_.open(path, access, handle);
+  }
+  Status create(std::string_view path, Handle* handle) override {
+    return files_.create(path, handle);
+  }
+  Status read(Handle handle, char* buffer, size_t n, size_t* got) override {
+    return files_.read(handle, buffer, n, got);
+  }
+  Status write(Handle handle, const char* bytes, size_t n, size_t* written) override {
+    if (!pressed_) keyboard_.press(KeyEvent{Key::kBreak, true, false, {}});
+    pressed_ = true;
+    return files_.write(handle, bytes, n, written);
+  }
+  Status seekEnd(Handle handle) override { return files_.seekEnd(handle); }
+  Status close(Handle handle) override { return files_.close(handle); }
+  Status deviceInfo(Handle handle, DeviceInfo* info) override {
+    return files_.deviceInfo(handle, info);
+  }
+
+ private:
+  FakeFiles& files_;
+  FakeKeyboard& keyboard_;
+  bool pressed_ = false;
+};
+
+TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
+  FakeMachine machine;
+  BreakOnWrite files(machine.files, machine.keyboard);
+  Platform fake = machine.platform();
+  Process process(Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
+                           fake.host});
+  process.run.quote = "\"";
+  process.run.separator = ";";
+  armKeyboardWatch(process);
+  // The third field fills the 512-byte buffer: the first disk write, and
+  // the break, come while it is written.
+  const std::string third(600, 'x');
+  const Fields fields = {"a", "b", third, "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+  RuleRecord record = recordOf(fields);
+  std::optional<int> status;
+  try {
+    startRuleTable(process);
+    writeRuleRow(process, record);
+  } catch (const ProcessExit& exit) {
+    status = exit.status;
+  }
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(process.step, Step::kWriteField + 3);
+  try {
+    closeAllFiles(process);
+  } catch (const ProcessExit&) {
+  }
+  EXPECT_EQ(machine.files.contents(kRuleTable), kHeader + "\"a\";\"b\";\"" + third + "\";");
+}
+
+struct FirstLineCase {
+  const char* name;
+  std::string line;
+};
+
+TEST(FirstLineFile, HoldsTheLineAndCrLf) {
+  const FirstLineCase cases[] = {
+      {"an ordinary line", "Eudor filter file 2.0"},
+      {"an empty line", ""},
+      {"bytes pass unchanged", "a\"b;\x84\n\x1a"},
+      {"a line longer than a buffer", std::string(1500, 'z')},
+  };
+  for (const FirstLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer f;
+    f.machine.files.addFile(kFirstLineFile, std::string(4000, 'o'));
+    ASSERT_EQ(f.run([&] { writeFirstLineFile(f.process, c.line); }), std::nullopt);
+    EXPECT_EQ(f.machine.files.contents(kFirstLineFile), c.line + "\r\n");
+    EXPECT_EQ(f.process.files.find(2), nullptr);
+    EXPECT_EQ(f.process.outputFile, 0);
+  }
+}
+
+}  // namespace
+}  // namespace rp
