@@ -134,8 +134,8 @@ class ShellTest(unittest.TestCase):
             # An argument with quotation marks inside, as the program encloses it.
             ("argument with one inner quote", 'copy "a" b" RULEPORT.FIL', SYNTAX_ERROR),
             ("argument naming two files", 'copy "a" "b" RULEPORT.FIL', PARAMETER_COUNT),
-            ("argument naming two files with a quote inside",
-             'copy "a" "c"RULEPORT.FIL', SYNTAX_ERROR),
+            ("argument ending in a quote", 'copy "a"" RULEPORT.FIL', SYNTAX_ERROR),
+            ("argument beginning with a quote", 'copy ""a" RULEPORT.FIL', SYNTAX_ERROR),
             ("unknown command", "xcopy a b", UNKNOWN_COMMAND),
             ("command word glued to a name", "copy,a b", UNKNOWN_COMMAND),
         ]
@@ -274,7 +274,10 @@ class ShellTest(unittest.TestCase):
 
     def on_terminal(self, line):
         """Runs a command with standard output on a terminal; returns (status, bytes shown)."""
-        controller, terminal = pty.openpty()
+        try:
+            controller, terminal = pty.openpty()
+        except OSError as e:
+            self.skipTest("no terminal to be had: %s" % e)
         try:
             done = subprocess.run([SHELL, "/C", line], cwd=self.dir, stdin=subprocess.DEVNULL,
                                   stdout=terminal, stderr=subprocess.DEVNULL, timeout=30)
