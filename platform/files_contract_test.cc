@@ -1,0 +1,261 @@
+// The Files contract, run against the in-memory fake and the POSIX files,
+// so that what the program's tests learn from the fake holds on the host.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+
+#include "platform/fake_machine.h"
+#include "platform/posix_machine.h"
+#include "platform/temp_directory_test.h"
+
+namespace rp {
+namespace {
+
+// Each machine gives its Files and a way to set up and look at the files
+// in the directory that a test works in. Entries are DOS names relative to
+// that directory ("SUB\\FILE.TXT").
+class FakeSide {
+ public:
+  Files& files() { return fake_; }
+  std::string name(const std::string& entry) const { return "C:\\WORK\\" + entry; }
+  void addFile(const std::string& entry, const std::string& data) {
+    fake_.addFile(name(entry), data);
+  }
+  void addDirectory(const std::string& entry) { fake_.addDirectory(name(entry)); }
+  bool makeReadOnly(const std::string& entry) {
+    fake_.file(name(entry))->readOnly = true;
+    return true;
+  }
+  std::string contents(const std::string& entry) { return fake_.contents(name(entry)); }
+  // Writes with room for only `room` more bytes on the disk.
+  Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
+    fake_.diskFree = room;
+    Status status = fake_.write(h, data.data(), data.size(), written);
+    fake_.diskFree = SIZE_MAX;
+    return status;
+  }
+
+ private:
+  FakeFiles fake_;
+};
+
+class PosixSide {
+ public:
+  Files& files() { return posixFiles(); }
+  std::string name(const std::string& entry) const { return dir_.dosPath() + "\\" + entry; }
+  void addFile(const std::string& entry, const std::string& data) {
+    dir_.writeFile(host(entry), data);
+  }
+  void addDirectory(const std::string& entry) { dir_.makeDirectory(host(entry)); }
+  // False where the file stays writable (the tests run with privileges).
+  bool makeReadOnly(const std::string& entry) {
+    std::string path = dir_.path(host(entry));
+    return chmod(path.c_str(), 0444) == 0 && access(path.c_str(), W_OK) != 0;
+  }
+  std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
+  // The file size limit stands in for a full disk: the file being written
+  // is new, so room for `room` more bytes is a limit of `room` bytes.
+  Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = room;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    Status status = files().write(h, data.data(), data.size(), written);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return status;
+  }
+
+ private:
+  static std::string host(std::string entry) {
+    for (char& c : entry) {
+      if (c == '\\') c = '/';
+    }
+    return entry;
+  }
+  TempDirectory dir_;
+};
+
+template <typename Side>
+class FilesContract : public ::testing::Test {
+ protected:
+  Handle openOk(const std::string& entry, Files::Access access) {
+    Handle h = -1;
+    Status status = files.open(side.name(entry), access, &h);
+    EXPECT_TRUE(status.ok()) << entry << ": error " << status.error;
+    return h;
+  }
+  Handle createOk(const std::string& entry) {
+    Handle h = -1;
+    Status status = files.create(side.name(entry), &h);
+    EXPECT_TRUE(status.ok()) << entry << ": error " << status.error;
+    return h;
+  }
+  void writeOk(Handle h, const std::string& data) {
+    size_t written = 0;
+    ASSERT_TRUE(files.write(h, data.data(), data.size(), &written).ok());
+    ASSERT_EQ(written, data.size());
+  }
+  std::string readAll(Handle h) {
+    std::string data;
+    char buffer[4];  // smaller than the files, so that reading goes on
+    size_t got;
+    do {
+      EXPECT_TRUE(files.read(h, buffer, sizeof buffer, &got).ok());
+      data.append(buffer, got);
+    } while (got > 0);
+    return data;
+  }
+  void closeOk(Handle h) { EXPECT_TRUE(files.close(h).ok()); }
+
+  Side side;
+  Files& files = side.files();
+};
+
+using Sides = ::testing::Types<FakeSide, PosixSide>;
+class SideNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, FakeSide> ? "Fake" : "Posix";
+  }
+};
+TYPED_TEST_SUITE(FilesContract, Sides, SideNames);
+
+TYPED_TEST(FilesContract, RefusedOpensGiveTheirErrors) {
+  this->side.addFile("DATA.TXT", "x");
+  this->side.addDirectory("SUB");
+  struct Case {
+    const char* entry;
+    Files::Access access;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"MISSING.TXT", Files::Access::kRead, dos::kFileNotFound},
+      {"MISSING\\DATA.TXT", Files::Access::kRead, dos::kPathNotFound},
+      {"DATA.TXT\\DATA.TXT", Files::Access::kRead, dos::kPathNotFound},
+      {"SUB", Files::Access::kRead, dos::kAccessDenied},
+      {"SUB", Files::Access::kWrite, dos::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Handle h = -1;
+    Status status = this->files.open(this->side.name(c.entry), c.access, &h);
+    EXPECT_EQ(status.error, c.error);
+    EXPECT_FALSE(status.critical);
+  }
+  Handle h = -1;
+  EXPECT_EQ(this->files.open("D:\\DATA.TXT", Files::Access::kRead, &h).error, dos::kPathNotFound);
+  EXPECT_EQ(this->files.create(this->side.name("MISSING\\NEW.TXT"), &h).error,
+            dos::kPathNotFound);
+  EXPECT_EQ(this->files.create(this->side.name("SUB"), &h).error, dos::kAccessDenied);
+}
+
+TYPED_TEST(FilesContract, CreatedFileReadsBack) {
+  Handle out = this->createOk("NEW.TXT");
+  this->writeOk(out, "first line\r\nsecond");
+  this->closeOk(out);
+  Handle in = this->openOk("NEW.TXT", Files::Access::kRead);
+  EXPECT_EQ(this->readAll(in), "first line\r\nsecond");
+  this->closeOk(in);
+  EXPECT_EQ(this->side.contents("NEW.TXT"), "first line\r\nsecond");
+}
+
+TYPED_TEST(FilesContract, CreateCutsAnExistingFile) {
+  this->side.addFile("OLD.TXT", "old contents");
+  Handle h = this->createOk("OLD.TXT");
+  this->writeOk(h, "new");
+  this->closeOk(h);
+  EXPECT_EQ(this->side.contents("OLD.TXT"), "new");
+}
+
+TYPED_TEST(FilesContract, ZeroByteWriteCutsAtThePosition) {
+  this->side.addFile("DATA.TXT", "abcdef");
+  Handle h = this->openOk("DATA.TXT", Files::Access::kWrite);
+  this->writeOk(h, "XY");
+  size_t written = 99;
+  EXPECT_TRUE(this->files.write(h, "", 0, &written).ok());
+  EXPECT_EQ(written, 0u);
+  this->closeOk(h);
+  EXPECT_EQ(this->side.contents("DATA.TXT"), "XY");
+}
+
+TYPED_TEST(FilesContract, OpenForWritingKeepsTheFileUntilWritten) {
+  this->side.addFile("DATA.TXT", "abcdef");
+  this->closeOk(this->openOk("DATA.TXT", Files::Access::kWrite));
+  EXPECT_EQ(this->side.contents("DATA.TXT"), "abcdef");
+}
+
+TYPED_TEST(FilesContract, SeekEndAppends) {
+  this->side.addFile("DATA.TXT", "abc");
+  Handle h = this->openOk("DATA.TXT", Files::Access::kWrite);
+  EXPECT_TRUE(this->files.seekEnd(h).ok());
+  this->writeOk(h, "de");
+  this->closeOk(h);
+  EXPECT_EQ(this->side.contents("DATA.TXT"), "abcde");
+}
+
+TYPED_TEST(FilesContract, FullDiskIsAShortWrite) {
+  Handle h = this->createOk("NEW.TXT");
+  size_t written = 0;
+  Status status = this->side.writeWithRoom(3, h, "abcdefgh", &written);
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(written, 3u);
+  written = 99;
+  status = this->side.writeWithRoom(0, h, "ijk", &written);
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(written, 0u);
+  this->closeOk(h);
+  EXPECT_EQ(this->side.contents("NEW.TXT"), "abc");
+}
+
+TYPED_TEST(FilesContract, ReadOnlyFileRefusesWriting) {
+  this->side.addFile("LOCKED.TXT", "keep");
+  if (!this->side.makeReadOnly("LOCKED.TXT")) GTEST_SKIP() << "read-only files are writable here";
+  Handle h = -1;
+  EXPECT_EQ(this->files.open(this->side.name("LOCKED.TXT"), Files::Access::kWrite, &h).error,
+            dos::kAccessDenied);
+  EXPECT_EQ(this->files.create(this->side.name("LOCKED.TXT"), &h).error, dos::kAccessDenied);
+  this->closeOk(this->openOk("LOCKED.TXT", Files::Access::kRead));
+  EXPECT_EQ(this->side.contents("LOCKED.TXT"), "keep");
+}
+
+TYPED_TEST(FilesContract, HandleOpenForReadingRefusesWrites) {
+  this->side.addFile("DATA.TXT", "abc");
+  Handle h = this->openOk("DATA.TXT", Files::Access::kRead);
+  size_t written = 99;
+  EXPECT_EQ(this->files.write(h, "x", 1, &written).error, dos::kAccessDenied);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(this->files.write(h, "", 0, &written).error, dos::kAccessDenied);
+  this->closeOk(h);
+  EXPECT_EQ(this->side.contents("DATA.TXT"), "abc");
+}
+
+TYPED_TEST(FilesContract, ClosedHandleIsInvalid) {
+  this->side.addFile("DATA.TXT", "abc");
+  Handle h = this->openOk("DATA.TXT", Files::Access::kRead);
+  this->closeOk(h);
+  char buffer[4];
+  size_t got = 99;
+  EXPECT_EQ(this->files.read(h, buffer, sizeof buffer, &got).error, dos::kInvalidHandle);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(this->files.close(h).error, dos::kInvalidHandle);
+}
+
+TYPED_TEST(FilesContract, DiskFileIsNoCharacterDevice) {
+  Handle h = this->createOk("NEW.TXT");
+  DeviceInfo info{true, true, true};
+  EXPECT_TRUE(this->files.deviceInfo(h, &info).ok());
+  EXPECT_FALSE(info.characterDevice);
+  EXPECT_FALSE(info.consoleInput || info.consoleOutput);
+  this->closeOk(h);
+  EXPECT_EQ(this->files.currentDrive(), 'C');
+}
+
+}  // namespace
+}  // namespace rp
