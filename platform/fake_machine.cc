@@ -162,8 +162,9 @@ Status FakeFiles::deviceInfo(Handle handle, DeviceInfo* info) {
     *info = standardInput;
   } else if (handle == kStandardOutput) {
     *info = standardOutput;
-  } else if (handles_.count(handle)) {
+  } else if (auto it = handles_.find(handle); it != handles_.end()) {
     *info = DeviceInfo{};
+    info->characterDevice = files_[it->second.path].characterDevice;
   } else {
     return Status::dosError(dos::kInvalidHandle);
   }

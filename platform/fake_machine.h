@@ -32,6 +32,7 @@ class FakeFiles final : public Files {
     std::string data;
     bool readOnly = false;
     bool heldByOther = false;  // another process holds it: sharing violation
+    bool characterDevice = false;  // deviceInfo() of its handles says so
   };
   // A fault: the nth call (1-based) of op, counted over the whole run, fails
   // with status. For kWrite a status of success with shortBy > 0 writes
