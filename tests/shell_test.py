@@ -83,6 +83,14 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.command("copy empty dest"), (0, COPIED))
         self.assertEqual(self.get("dest"), b"")
 
+    def test_file_whose_size_the_kernel_does_not_know_is_copied_whole(self):
+        with open("/proc/version", "rb") as f:
+            expected = f.read()
+        if os.stat("/proc/version").st_size != 0 or not expected:
+            self.skipTest("/proc/version is not a file of unknown size here")
+        self.assertEqual(self.command("copy /proc/version v"), (0, COPIED))
+        self.assertEqual(self.get("v"), expected)
+
     def test_switch_and_command_word_in_any_case(self):
         self.put("a", b"x")
         for switch, line in [("/C", "copy a b"), ("/c", "COPY a c"), ("/C", "\t cOpY\ta  d \t")]:
