@@ -1,0 +1,178 @@
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix_machine.h"
+#include "platform/temp_directory_test.h"
+
+namespace rp {
+namespace {
+
+class ExecuteInDirectory : public ::testing::Test {
+ protected:
+  // A file in the directory with mode; gives its DOS name.
+  std::string program(const std::string& entry, const std::string& text, mode_t mode) {
+    dir.writeFile(entry, text);
+    chmod(dir.path(entry).c_str(), mode);
+    return dir.dosPath() + "\\" + entry;
+  }
+  std::string script(const std::string& entry, const std::string& body) {
+    return program(entry, "#!/bin/sh\n" + body + "\n", 0755);
+  }
+
+  TempDirectory dir;
+};
+
+TEST_F(ExecuteInDirectory, LoadFailuresGiveTheirErrors) {
+  dir.makeDirectory("sub");
+  struct Case {
+    const char* what;
+    std::string name;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"missing program", dir.dosPath() + "\\MISSING.COM", dos::kFileNotFound},
+      {"missing directory", dir.dosPath() + "\\MISSING\\SHELL", dos::kPathNotFound},
+      {"another drive", "D:\\COMMAND.COM", dos::kPathNotFound},
+      {"not executable", program("plain", "#!/bin/sh\nexit 0\n", 0644), dos::kAccessDenied},
+      {"not a program", program("garbage", "\x7f" "ELF garbage\n", 0755), dos::kBadFormat},
+      {"script without #!", program("bare", "exit 0\n", 0755), dos::kBadFormat},
+      {"a directory", dir.dosPath() + "\\SUB", dos::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int exitStatus = -7;
+    Status status = posixExecute(c.name, "copy a b", &exitStatus);
+    EXPECT_EQ(status.error, c.error);
+    EXPECT_EQ(exitStatus, -7);
+  }
+}
+
+TEST_F(ExecuteInDirectory, ChildGetsSwitchCommandAndEnvironment) {
+  std::string name = script("Probe", "printf '%s|%s|%s|%s' \"$#\" \"$1\" \"$2\" \"$RP_PROBE\" > args");
+  setenv("RP_PROBE", "from the parent", 1);
+  int exitStatus = -1;
+  // Spelt in lower case: the DOS name finds the host's mixed-case entry.
+  for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  Status status = posixExecute(name, "copy \"a b\" *;$(x) RULEPORT.FIL", &exitStatus);
+  unsetenv("RP_PROBE");
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(exitStatus, 0);
+  EXPECT_EQ(dir.readFile("args"), "2|/C|copy \"a b\" *;$(x) RULEPORT.FIL|from the parent");
+}
+
+TEST_F(ExecuteInDirectory, ExitStatusComesBack) {
+  struct Case {
+    const char* body;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"exit 0", 0},
+      {"exit 1", 1},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"kill -KILL $$", 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    int exitStatus = -1;
+    ASSERT_TRUE(posixExecute(script("status", c.body), "", &exitStatus).ok());
+    EXPECT_EQ(exitStatus, c.exitStatus);
+  }
+}
+
+// The caller may have SIGINT and SIGPIPE ignored and SIGTERM blocked; the
+// child starts with all of them at their defaults, and the caller's own
+// set-up is back afterwards.
+TEST_F(ExecuteInDirectory, ChildStartsWithDefaultSignals) {
+  struct sigaction ignore = {}, savedInt, savedPipe;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &savedInt);
+  sigaction(SIGPIPE, &ignore, &savedPipe);
+  sigset_t term, savedMask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &savedMask);
+
+  struct Case {
+    const char* body;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"kill -INT $$; exit 0", 128 + SIGINT},
+      {"kill -PIPE $$; exit 0", 128 + SIGPIPE},
+      {"kill -TERM $$; exit 0", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    int exitStatus = -1;
+    ASSERT_TRUE(posixExecute(script("signal", c.body), "", &exitStatus).ok());
+    EXPECT_EQ(exitStatus, c.exitStatus);
+  }
+
+  struct sigaction now;
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, &savedMask, &mask);
+  EXPECT_TRUE(sigismember(&mask, SIGTERM));
+  sigaction(SIGPIPE, &savedPipe, nullptr);
+  sigaction(SIGINT, &savedInt, nullptr);
+}
+
+volatile sig_atomic_t interruptsSeen = 0;
+void countInterrupt(int) { interruptsSeen = interruptsSeen + 1; }
+
+TEST_F(ExecuteInDirectory, CallerIgnoresInterruptsWhileWaiting) {
+  struct sigaction counting = {}, saved;
+  counting.sa_handler = countInterrupt;
+  sigaction(SIGINT, &counting, &saved);
+  interruptsSeen = 0;
+  int exitStatus = -1;
+  ASSERT_TRUE(posixExecute(script("interrupt", "kill -INT $PPID; kill -QUIT $PPID; exit 4"), "",
+                           &exitStatus)
+                  .ok());
+  EXPECT_EQ(exitStatus, 4);
+  EXPECT_EQ(interruptsSeen, 0);
+  struct sigaction now;
+  sigaction(SIGINT, &saved, &now);
+  EXPECT_EQ(now.sa_handler, countInterrupt) << "the caller's handler is put back";
+}
+
+TEST_F(ExecuteInDirectory, CommandWithZeroByteIsRefused) {
+  int exitStatus = -1;
+  Status status = posixExecute(script("never", "touch ran"), std::string("copy a\0b c", 10),
+                               &exitStatus);
+  EXPECT_EQ(status.error, dos::kBadFormat);
+  EXPECT_FALSE(std::filesystem::exists(dir.path("ran")));
+}
+
+// Without a COMMAND.COM in the host root, the name stands for the
+// interpreter built beside this test.
+TEST_F(ExecuteInDirectory, RootCommandComIsTheInstalledInterpreter) {
+  if (std::filesystem::exists("/COMMAND.COM") || std::filesystem::exists("/command.com")) {
+    GTEST_SKIP() << "the host root has a COMMAND.COM";
+  }
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  if (!std::filesystem::exists(self.parent_path() / "ruleport-shell")) {
+    GTEST_SKIP() << "ruleport-shell is not built";
+  }
+  dir.writeFile("source.txt", "filter rules\r\n");
+  for (const char* name : {"\\COMMAND.COM", "C:\\COMMAND.COM", "c:/command.com",
+                           "\\TMP\\..\\COMMAND.COM"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir.path("RULEPORT.FIL"));
+    int exitStatus = -1;
+    ASSERT_TRUE(posixExecute(name, "copy source.txt RULEPORT.FIL", &exitStatus).ok());
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(dir.readFile("RULEPORT.FIL"), "filter rules\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace rp
