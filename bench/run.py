@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""Measures ruleport against the I/O it cannot avoid and against a Python peer.
+
+For every size (number of rules) three commands run, interleaved A B C A B C,
+each in a fresh temporary directory, with standard input and output on
+/dev/null and no controlling terminal:
+
+  ruleport  `ruleport FILTERS.TXT`: the interpreter copies the file to
+            RULEPORT.FIL, then ruleport converts it in 512-byte reads and writes.
+  limit     `cp FILTERS.TXT RULEPORT.FIL` then `dd if=RULEPORT.FIL of=OUT bs=512`:
+            the same copy and the same 512-byte system calls with no processing.
+  python    peer_convert.py FILTERS.TXT: the converter a user would write.
+
+Before the timed runs, one untimed round per size checks that the Python peer
+writes RULEPORT.CSV and RULEPORT.OUT byte for byte as ruleport does; the bench
+stops with an error if not. Wall time is taken around spawn and wait; peak
+memory is ru_maxrss of the waited-for command, which covers the process and its
+own children (ruleport and its interpreter).
+
+Build first:  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build
+Then:         python3 bench/run.py [--sizes 50,100000,1000000] [--runs 5] [--bin build/ruleport]
+
+The last line of the output has the form
+  ratio_vs_limit_1M=X.XX ratio_peer_over_rp_1M=X.XX rss_1M_kB=N
+and refers to the largest size that was run.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+import make_filters
+
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+PEER = os.path.join(BENCH_DIR, "peer_convert.py")
+FILTERS = "FILTERS.TXT"
+BUILD_HINT = ("build a release binary first: "
+              "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build")
+
+
+class BenchError(Exception):
+    pass
+
+
+class Sample:
+    """One timed run of one command: wall time, CPU time, peak RSS."""
+
+    def __init__(self, wall, cpu, rss):
+        self.wall = wall
+        self.cpu = cpu
+        self.rss = rss
+
+
+def child_env():
+    """The environment for every command: ours without COMSPEC, so that
+    ruleport uses the interpreter installed beside it."""
+    env = dict(os.environ)
+    env.pop("COMSPEC", None)
+    return env
+
+
+def spawn_and_wait(argv, log_path, env):
+    """Runs argv in the current directory with stdin and stdout on /dev/null,
+    stderr appended to log_path, in a new session (no controlling terminal, so
+    ruleport writes no screen and reads no keyboard of the user's terminal).
+    Returns (exit status, rusage)."""
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 2, log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644),
+    ]
+    pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
+    _, status, usage = os.wait4(pid, 0)
+    return os.waitstatus_to_exitcode(status), usage
+
+
+def run_steps(steps, workdir, env, name, wrapper=None):
+    """Runs the command lines in steps one after another in workdir and times
+    them as one. With wrapper (a function from argv and a result path to the
+    wrapped argv) every step runs under it. Fails when one of them does not
+    exit with 0. Returns a Sample and the paths of the wrapper's results."""
+    log_path = os.path.join(workdir, ".stderr")
+    previous = os.getcwd()
+    os.chdir(workdir)
+    try:
+        usages = []
+        reports = []
+        start = time.perf_counter()
+        for index, argv in enumerate(steps):
+            command = argv
+            if wrapper:
+                reports.append(os.path.join(workdir, f".rss{index}"))
+                command = wrapper(argv, reports[-1])
+            code, usage = spawn_and_wait(command, log_path, env)
+            if code != 0:
+                with open(log_path, "rb") as log:
+                    detail = log.read().decode("latin-1").strip()
+                raise BenchError(f"{name}: {' '.join(argv)} exited with {code}"
+                                 + (f": {detail}" if detail else ""))
+            usages.append(usage)
+        wall = time.perf_counter() - start
+    finally:
+        os.chdir(previous)
+    cpu = sum(u.ru_utime + u.ru_stime for u in usages)
+    rss = max(u.ru_maxrss for u in usages)
+    return Sample(wall, cpu, rss), reports
+
+
+class RssMeter:
+    """Peak resident memory of a command and the children it waits for.
+
+    With /usr/bin/time the command runs under `time -f %M`, a small program
+    whose own share (about 1 MB) is the floor of what can be seen. Without it
+    the figure is ru_maxrss as this script sees it, which also counts the
+    memory that the new process started with as a copy of this interpreter, so
+    it is only an upper bound."""
+
+    def __init__(self):
+        self.time = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+        self.exact = self.time is not None
+
+    def measure(self, steps, workdir, env, name):
+        if not self.time:
+            sample, _ = run_steps(steps, workdir, env, name)
+            return sample.rss
+        wrap = lambda argv, out: [self.time, "-f", "%M", "-o", out] + argv
+        _, reports = run_steps(steps, workdir, env, name, wrap)
+        peak = 0
+        for report in reports:
+            with open(report, encoding="ascii", errors="replace") as f:
+                lines = [line for line in f.read().split() if line.isdigit()]
+            if not lines:
+                raise BenchError(f"{name}: /usr/bin/time reported no memory figure")
+            peak = max(peak, int(lines[-1]))
+        return peak
+
+
+def fresh_dir(tmp_root, source):
+    """A new empty directory holding only the link FILTERS.TXT to source."""
+    workdir = tempfile.mkdtemp(prefix="rp-bench-", dir=tmp_root)
+    os.symlink(source, os.path.join(workdir, FILTERS))
+    return workdir
+
+
+def commands(binary):
+    """The three commands, by name, as lists of steps."""
+    cp = shutil.which("cp")
+    dd = shutil.which("dd")
+    if not cp or not dd:
+        raise BenchError("cp and dd must be on PATH")
+    return {
+        "ruleport": [[binary, FILTERS]],
+        "limit": [[cp, FILTERS, "RULEPORT.FIL"],
+                  [dd, "if=RULEPORT.FIL", "of=OUT", "bs=512"]],
+        "python": [[sys.executable, PEER, FILTERS]],
+    }
+
+
+def first_difference(a, b):
+    limit = min(len(a), len(b))
+    for i in range(limit):
+        if a[i] != b[i]:
+            return i
+    return limit
+
+
+def check_outputs(rp_dir, peer_dir, size):
+    """Fails loudly unless both directories hold the same RULEPORT.CSV and
+    RULEPORT.OUT."""
+    for name in ("RULEPORT.OUT", "RULEPORT.CSV"):
+        paths = [os.path.join(d, name) for d in (rp_dir, peer_dir)]
+        for path in paths:
+            if not os.path.exists(path):
+                raise BenchError(f"{size} rules: {path} was not written")
+        with open(paths[0], "rb") as f:
+            ours = f.read()
+        with open(paths[1], "rb") as f:
+            theirs = f.read()
+        if ours != theirs:
+            at = first_difference(ours, theirs)
+            raise BenchError(
+                f"{size} rules: {name} differs at byte {at} "
+                f"(ruleport {len(ours)} bytes, python {len(theirs)} bytes)\n"
+                f"  ruleport: {ours[max(0, at - 40):at + 40]!r}\n"
+                f"  python:   {theirs[max(0, at - 40):at + 40]!r}")
+
+
+def in_fresh_dir(tmp_root, source, action):
+    """Calls action(workdir) in a new run directory and removes it afterwards."""
+    workdir = fresh_dir(tmp_root, source)
+    try:
+        return action(workdir)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def interpreter_rss(binary, tmp_root, source, env, meter):
+    """Peak RSS of the interpreter alone doing the copy, or None when it is not
+    installed beside the binary."""
+    shell = os.path.join(os.path.dirname(binary), "ruleport-shell")
+    if not os.access(shell, os.X_OK):
+        return None
+    steps = [[shell, "/C", f"copy {FILTERS} RULEPORT.FIL"]]
+    return in_fresh_dir(tmp_root, source,
+                        lambda d: meter.measure(steps, d, env, "ruleport-shell"))
+
+
+def bench_size(size, args, binary, env, meter):
+    source = make_filters.ensure_filters(
+        size, os.path.join(args.cache, f"filters-{size}-seed{args.seed}.txt"), args.seed)
+    cmds = commands(binary)
+
+    # One untimed round: warms the caches and checks the peer's bytes.
+    dirs = {}
+    try:
+        for name, steps in cmds.items():
+            dirs[name] = fresh_dir(args.tmp, source)
+            run_steps(steps, dirs[name], env, name)
+        check_outputs(dirs["ruleport"], dirs["python"], size)
+    finally:
+        for workdir in dirs.values():
+            shutil.rmtree(workdir, ignore_errors=True)
+
+    # Each round runs every command once timed, then once more under the
+    # memory meter (untimed, so that the meter's own start-up is not counted).
+    samples = {name: [] for name in cmds}
+    rss = {name: 0 for name in cmds}
+    for _ in range(args.runs):
+        for name, steps in cmds.items():
+            sample, _ = in_fresh_dir(args.tmp, source,
+                                     lambda d: run_steps(steps, d, env, name))
+            samples[name].append(sample)
+            peak = in_fresh_dir(args.tmp, source,
+                                lambda d: meter.measure(steps, d, env, name))
+            rss[name] = max(rss[name], peak)
+    return {
+        "size": size,
+        "bytes": os.path.getsize(source),
+        "wall": {n: statistics.median(s.wall for s in v) for n, v in samples.items()},
+        "cpu": {n: statistics.median(s.cpu for s in v) for n, v in samples.items()},
+        "rss": rss,
+        "shell_rss": interpreter_rss(binary, args.tmp, source, env, meter),
+    }
+
+
+def print_table(results, runs, meter):
+    print(f"medians of {runs} runs; wall and CPU (user+sys) in ms; peak RSS in kB"
+          + ("" if meter.exact else " (upper bounds: /usr/bin/time not found)"))
+    head = (f"{'rules':>9} {'MB':>6} | {'ruleport':>9} {'limit':>9} {'python':>9} | "
+            f"{'rp/limit':>8} {'py/rp':>6} | {'rp cpu':>8} {'lim cpu':>8} | "
+            f"{'rss rp':>7} {'rss sh':>7} {'rss lim':>7} {'rss py':>7}")
+    print(head)
+    print("-" * len(head))
+    for r in results:
+        w, c, m = r["wall"], r["cpu"], r["rss"]
+        shell = "-" if r["shell_rss"] is None else str(r["shell_rss"])
+        print(f"{r['size']:>9} {r['bytes'] / 1e6:>6.1f} | "
+              f"{w['ruleport'] * 1e3:>9.1f} {w['limit'] * 1e3:>9.1f} {w['python'] * 1e3:>9.1f} | "
+              f"{w['ruleport'] / w['limit']:>8.2f} {w['python'] / w['ruleport']:>6.2f} | "
+              f"{c['ruleport'] * 1e3:>8.1f} {c['limit'] * 1e3:>8.1f} | "
+              f"{m['ruleport']:>7} {shell:>7} {m['limit']:>7} {m['python']:>7}")
+    print()
+    print("ruleport: the program with its interpreter's copy; limit: cp + dd bs=512;")
+    print("python: peer_convert.py; rp/limit and py/rp: ratios of the wall medians;")
+    print("rss rp: ruleport and its interpreter child (the larger of the two);")
+    print("rss sh: the interpreter alone doing the copy; rss: the largest of all runs.")
+
+
+def parse_sizes(text):
+    try:
+        sizes = [int(part) for part in text.split(",") if part.strip()]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a list of numbers: {text}")
+    if not sizes or any(size < 0 for size in sizes):
+        raise argparse.ArgumentTypeError(f"not a list of rule counts: {text}")
+    return sizes
+
+
+def release_warning(binary):
+    """A warning when the binary's build folder was not configured as Release."""
+    cache = os.path.join(os.path.dirname(binary), "CMakeCache.txt")
+    try:
+        with open(cache, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    kind = line.split("=", 1)[1].strip()
+                    if kind != "Release":
+                        return f"warning: {binary} is a {kind or 'default'} build; " + BUILD_HINT
+                    return None
+    except OSError:
+        pass
+    return None
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(
+        description="Benchmark ruleport against the I/O limit and a Python converter.",
+        epilog=BUILD_HINT)
+    parser.add_argument("--sizes", type=parse_sizes, default=[50, 100000, 1000000],
+                        help="comma-separated rule counts (default 50,100000,1000000)")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs per command (default 5)")
+    parser.add_argument("--bin", default="build/ruleport", help="ruleport (default build/ruleport)")
+    parser.add_argument("--cache", default=os.path.join(BENCH_DIR, ".cache"),
+                        help="folder for the generated filter files (default bench/.cache)")
+    parser.add_argument("--tmp", default=None, help="folder for the run directories")
+    parser.add_argument("--seed", type=int, default=1, help="generator seed (default 1)")
+    args = parser.parse_args(argv)
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
+
+    binary = os.path.abspath(args.bin)
+    if not os.access(binary, os.X_OK):
+        print(f"no executable {args.bin}; {BUILD_HINT}", file=sys.stderr)
+        return 2
+    warning = release_warning(binary)
+    if warning:
+        print(warning, file=sys.stderr)
+    args.tmp = os.path.abspath(args.tmp or tempfile.gettempdir())
+    args.cache = os.path.abspath(args.cache)
+    env = child_env()
+    meter = RssMeter()
+
+    results = []
+    try:
+        for size in sorted(set(args.sizes)):
+            print(f"{size} rules ...", file=sys.stderr, flush=True)
+            results.append(bench_size(size, args, binary, env, meter))
+    except BenchError as error:
+        print(f"bench failed: {error}", file=sys.stderr)
+        return 1
+
+    print_table(results, args.runs, meter)
+    last = results[-1]
+    if last["size"] != 1000000:
+        print(f"note: 1000000 rules not run; the last line is for {last['size']} rules")
+    print(f"ratio_vs_limit_1M={last['wall']['ruleport'] / last['wall']['limit']:.2f} "
+          f"ratio_peer_over_rp_1M={last['wall']['python'] / last['wall']['ruleport']:.2f} "
+          f"rss_1M_kB={last['rss']['ruleport']}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
