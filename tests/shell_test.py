@@ -70,6 +70,17 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.command("copy source.bin RULEPORT.FIL"), (0, COPIED))
         self.assertEqual(self.get("RULEPORT.FIL"), data)
 
+    def test_copy_across_file_systems_is_byte_exact(self):
+        # Where the kernel cannot copy between the two, the bytes go through a buffer.
+        if not os.path.isdir("/dev/shm") or os.stat("/dev/shm").st_dev == os.stat(self.dir).st_dev:
+            self.skipTest("no second file system at /dev/shm")
+        data = bytes(range(256)) * (12 * 1024 + 1)  # several buffers and a piece
+        with tempfile.NamedTemporaryFile(dir="/dev/shm") as source:
+            source.write(data)
+            source.flush()
+            self.assertEqual(self.command("copy %s RULEPORT.FIL" % source.name), (0, COPIED))
+        self.assertEqual(self.get("RULEPORT.FIL"), data)
+
     def test_copy_replaces_a_longer_destination_whole(self):
         self.put("new.txt", b"short")
         self.put("RULEPORT.FIL", b"a much longer old working copy\r\n" * 100)
