@@ -42,13 +42,13 @@ struct FlushResult {
 FlushResult flushBuffer(Process& p, OpenFile& file) {
   Files& files = p.platform.files;
   size_t written = 0;
+  size_t n = file.position;
+  file.position = 0;
   if (file.flags & kCutPending) {
     file.flags &= static_cast<uint8_t>(~kCutPending);
     Status status = files.write(file.handle, file.buffer, 0, &written);
     if (!status.ok()) return {writeFailureNumber(p, file, status), false};
   }
-  size_t n = file.position;
-  file.position = 0;
   if (n == 0) return {};
   Status status = files.write(file.handle, file.buffer, n, &written);
   if (!status.ok()) return {writeFailureNumber(p, file, status), false};
