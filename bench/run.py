@@ -38,8 +38,8 @@ import make_filters
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 PEER = os.path.join(BENCH_DIR, "peer_convert.py")
 FILTERS = "FILTERS.TXT"
-BUILD_HINT = ("build a release binary first: "
-              "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build")
+BUILD_HINT = ("build a Release binary first with "
+              "`cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build`")
 
 
 class BenchError(Exception):
@@ -316,6 +316,7 @@ def main(argv):
     if not os.access(binary, os.X_OK):
         print(f"no executable {args.bin}; {BUILD_HINT}", file=sys.stderr)
         return 2
+    print(f"timing {binary}; {BUILD_HINT}", file=sys.stderr)
     warning = release_warning(binary)
     if warning:
         print(warning, file=sys.stderr)
