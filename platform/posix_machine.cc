@@ -1,7 +1,12 @@
-// Placeholder until this piece is written.
+// The POSIX machine: one of each piece, made on the first call.
 #include "platform/posix_machine.h"
-#include <cstdlib>
+
+#include "platform/posix_terminal.h"
 
 namespace rp {
-Platform posixMachine(int, char**) { std::abort(); }
+Platform posixMachine(int argc, char** argv) {
+  Host& host = posixHost(argc, argv);
+  return Platform{posixFiles(), posixConsole(), posixDisplay(), posixKeyboard(),
+                  posixPrinter(), host};
+}
 }  // namespace rp

@@ -1,0 +1,86 @@
+// The controlling terminal, as the POSIX display, console, keyboard and host
+// share it.
+//
+// The terminal is changed in three ways while the program runs: the keyboard
+// puts it in raw mode, and the display sets a scrolling region and hides the
+// cursor. Each change is noted here before it is sent, so that restore() can
+// undo all of them from anywhere, a signal handler included, and resume() can
+// set them up again after a stop.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace rp {
+
+// The terminal's pieces of the POSIX machine, each made on its first call.
+Console& posixConsole();
+Display& posixDisplay();
+Keyboard& posixKeyboard();
+// argc and argv are those of main(); the first call's count.
+Host& posixHost(int argc, char** argv);
+
+}  // namespace rp
+
+namespace rp::terminal {
+
+// The controlling terminal /dev/tty, opened on the first call (read and
+// write, O_NOCTTY, O_CLOEXEC); -1 when the process has none.
+int fd();
+
+// Writes all of bytes to fd, again after EINTR and short writes; any other
+// error ends the write silently. Async-signal-safe.
+void writeAll(int fd, std::string_view bytes);
+
+// Raw mode: the terminal's original mode with IXON, ICRNL, INLCR, IGNCR,
+// BRKINT, ISTRIP, ICANON, ECHO, ISIG and IEXTEN cleared, one byte per read.
+// OPOST is kept, so that a "\n" written by anyone still starts a line. The
+// original mode is copied on the first call and is what leaveRawMode() and
+// restore() put back, whatever happened in between. Returns false when there
+// is no terminal or its mode cannot be read.
+bool enterRawMode();
+void leaveRawMode();
+
+// Notes of what the display has sent (or is about to send).
+// top == 0: no scrolling region.
+void noteRegion(int top, int bottom);
+void noteCursorHidden(bool hidden);
+
+// Puts the terminal back as it was found: the original mode, no scrolling
+// region (the cursor stays where it is), normal attributes, the cursor
+// visible. The notes stay, for resume(). Async-signal-safe.
+void restore();
+// Sets up again what restore() undid and asks the display to redraw.
+// Async-signal-safe.
+void resume();
+// True once after each resume(): the picture on the terminal is no longer
+// the display's.
+bool takeRedrawRequest();
+
+// Cursor position reports. The display asks the terminal with ESC[6n; while
+// the keyboard's reader thread runs, that thread receives the answer and
+// posts it here, else the display reads it itself.
+void setReaderRunning(bool running);
+bool readerRunning();
+void expectCursorReport();
+// True when a report is awaited; the reader then posts the next one.
+bool cursorReportExpected();
+void postCursorReport(int row, int column);
+// Waits up to timeoutMs for a report posted since expectCursorReport().
+bool waitForCursorReport(int timeoutMs, int* row, int* column);
+
+// The order of the console's and the display's output on the terminal: each
+// calls the other's function before it collects anything.
+// Sends what the console has collected (posix_console.cc).
+void flushConsole();
+// Sends what the display has collected, with the terminal's cursor at the
+// cursor data, and forgets where the cursor is: the console writes next
+// (posix_display.cc).
+void settleDisplay();
+// The end: sends what the display has collected and leaves the terminal
+// with no scrolling region and the cursor visible at the cursor data
+// (posix_display.cc).
+void finishDisplay();
+
+}  // namespace rp::terminal

@@ -1,0 +1,103 @@
+// A small program on the POSIX machine for the terminal tests: it starts the
+// way ruleport does (faults, screen state, hidden cursor, keyboard), writes
+// through the screen writer and the console, and ends the way ruleport ends.
+//
+//   screen_demo [MODE]
+//
+// MODE: "end" (the default) ends after the output; "wait" waits for a key
+// first (Ctrl+C ends with status 1); "crash" ends by SIGSEGV; "divide"
+// divides by zero, which the fault handler ends with status 1. Every end but
+// the crash writes a console line last.
+#include <signal.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "driver/run.h"
+#include "platform/posix_machine.h"
+#include "system/process.h"
+#include "textio/screen_writer.h"
+
+namespace {
+
+struct Keys {
+  std::atomic<int> typed{0};
+  std::atomic<bool> breakPressed{false};
+};
+
+bool onKey(void* context, const rp::KeyEvent& event) {
+  auto* keys = static_cast<Keys*>(context);
+  if (event.key == rp::Key::kBreak && event.ctrl) {
+    keys->breakPressed.store(true);
+    return false;
+  }
+  keys->typed.fetch_add(1);
+  return true;
+}
+
+rp::Process* gProcess = nullptr;
+
+[[noreturn]] void end(rp::Process& p, int status) {
+  p.platform.display.showCursor(rp::Display::CursorShape{});
+  p.platform.keyboard.disarm();
+  p.platform.host.putBackFaults();
+  p.platform.host.exitProcess(status);
+}
+
+void onFault(rp::Fault fault) {
+  rp::Process& p = *gProcess;
+  p.platform.console.write(fault == rp::Fault::kDivideError ? "\r\ndivide error\r\n"
+                                                            : "\r\nstack overflow\r\n");
+  end(p, 1);
+}
+
+void line(rp::Process& p, std::string_view text) {
+  rp::writeToScreen(p, text);
+  rp::writeScreenLineEnd(p);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static rp::Process p(rp::posixMachine(argc, argv));
+  gProcess = &p;
+  std::string_view mode = argc > 1 ? argv[1] : "end";
+  Keys keys;
+  p.platform.host.takeOverFaults(onFault);
+  rp::readScreenState(p);
+  p.platform.display.hideCursor();
+  p.platform.keyboard.arm(onKey, &keys);
+
+  rp::clearScreen(p);
+  rp::Display& display = p.platform.display;
+  display.putCells(p.screen.screenRows, 1, "last row stays", p.screen.attribute);
+  // More lines than the text area holds: it scrolls, the last row does not.
+  for (int i = 1; i <= p.screen.areaBottom + 5; ++i) line(p, "line " + std::to_string(i));
+  line(p, "Gr\x81\xE1" "e \x84\x94\x81 \x8E\x99\x9A");  // German letters in code page 437
+  line(p, "\x01\x02\x03\x7F");                         // display symbols of control bytes
+  rp::writeToScreen(p, std::string(static_cast<size_t>(p.screen.screenWidth) + 5, '*'));
+
+  if (mode == "wait") {
+    rp::writeToScreen(p, "waiting");
+    while (keys.typed.load() == 0 && !keys.breakPressed.load()) {
+      p.platform.keyboard.waitForKeyEvent();
+    }
+    if (keys.breakPressed.load()) {
+      p.platform.console.write("*Unterbrochen*");
+      end(p, 1);
+    }
+    p.platform.keyboard.readKey();
+    rp::writeToScreen(p, " key read");
+  } else if (mode == "crash") {
+    p.platform.display.flush();
+    raise(SIGSEGV);
+  } else if (mode == "divide") {
+    volatile int zero = 0;
+    volatile int quotient = 1 / zero;
+    (void)quotient;
+  }
+  // The system's own output goes on behind the screen writer's.
+  p.platform.console.write("\r\nDatei bereits ge\x94" "ffnet\r\n");
+  end(p, 0);
+}
