@@ -111,6 +111,26 @@ void writeItem(Process& p, OpenFile* file, Text text) {
   }
 }
 
+// closeFile() of an open record: the waiting bytes, the move to the end,
+// the close and the release, then the first error met.
+void closeRecord(Process& p, OpenFile& file) {
+  FatalCode error = 0;
+  if (file.mode == FileMode::kOutput) {
+    // A device gets its waiting bytes too; only a disk file has an end to
+    // move to.
+    error = flushBuffer(p, file).error;
+    if (error == 0 && !isDevice(file)) {
+      // A refused move leaves every byte of the file as it is; only a
+      // critical error counts.
+      Status status = p.platform.files.seekEnd(file.handle);
+      if (status.critical) error = criticalErrorNumber(*status.critical, false);
+    }
+  }
+  FatalCode closeError = closeAndRelease(p, file);
+  if (error == 0) error = closeError;
+  if (error != 0) raiseFatal(p, error);
+}
+
 }  // namespace
 
 void selectOutput(Process& p, int number) {
@@ -147,24 +167,11 @@ void flushOutput(Process& p, OpenFile& file) {
 
 void closeFile(Process& p, int number) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
-  if (file == nullptr) return;
-  FatalCode error = 0;
-  if (file->mode == FileMode::kOutput) {
-    // A device gets its waiting bytes too; only a disk file has an end to
-    // move to.
-    error = flushBuffer(p, *file).error;
-    if (error == 0 && !isDevice(*file)) {
-      Status status = p.platform.files.seekEnd(file->handle);
-      if (status.critical) error = criticalErrorNumber(*status.critical, false);
-    }
-  }
-  FatalCode closeError = closeAndRelease(p, *file);
-  if (error == 0) error = closeError;
-  if (error != 0) raiseFatal(p, error);
+  if (file != nullptr) closeRecord(p, *file);
 }
 
 void closeAllFiles(Process& p) {
-  while (p.files.count > 0) closeFile(p, p.files.records[0].number);
+  while (p.files.count > 0) closeRecord(p, p.files.records[0]);
   p.outputFile = 0;
 }
 
