@@ -170,7 +170,9 @@ TEST(CloseAllFiles, ClosesInOpeningOrder) {
             }),
             0);
   std::vector<Handle> opened;
-  for (size_t i = 0; i < table.p.files.count; ++i) opened.push_back(table.p.files.records[i].handle);
+  for (size_t i = 0; i < table.p.files.count; ++i) {
+    opened.push_back(table.p.files.records[i].handle);
+  }
   table.files.calls.clear();
   ASSERT_EQ(table.error([&] { closeAllFiles(table.p); }), 0);
   std::vector<Handle> closed;

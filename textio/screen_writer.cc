@@ -53,7 +53,8 @@ void putRun(Process& p, Text run) {
   ScreenState& s = p.screen;
   while (!run.empty()) {
     if (s.cursorColumn > s.screenWidth) newLine(p);
-    size_t n = std::min<size_t>(run.size(), static_cast<size_t>(s.screenWidth - s.cursorColumn + 1));
+    size_t rest = static_cast<size_t>(s.screenWidth - s.cursorColumn + 1);
+    size_t n = std::min(run.size(), rest);
     p.platform.display.putCells(s.cursorRow, s.cursorColumn, run.substr(0, n), s.attribute);
     s.cursorColumn += static_cast<int>(n);
     run.remove_prefix(n);
