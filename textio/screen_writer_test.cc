@@ -223,6 +223,61 @@ TEST(RedirectedScreen, HandsLongTextsOverWhole) {
   EXPECT_EQ(s.f.machine.console.output, line + "\r\n");
 }
 
+// The fake display and console, counting the calls that carry bytes.
+struct CountingDisplay final : Display {
+  explicit CountingDisplay(FakeDisplay& display) : d(display) {}
+  bool present() override { return d.present(); }
+  int columns() override { return d.columns(); }
+  int rows() override { return d.rows(); }
+  void putCells(int row, int column, std::string_view bytes, uint8_t attribute) override {
+    ++puts;
+    d.putCells(row, column, bytes, attribute);
+  }
+  void scrollUp(int top, int bottom, uint8_t attribute) override {
+    d.scrollUp(top, bottom, attribute);
+  }
+  void clearRows(int top, int bottom, uint8_t attribute) override {
+    d.clearRows(top, bottom, attribute);
+  }
+  void bell() override { d.bell(); }
+  void setCursor(int row, int column) override { d.setCursor(row, column); }
+  void readCursor(int* row, int* column) override { d.readCursor(row, column); }
+  CursorShape cursorShape() override { return d.cursorShape(); }
+  void hideCursor() override { d.hideCursor(); }
+  void showCursor(CursorShape shape) override { d.showCursor(shape); }
+  void release() override { d.release(); }
+  void takeOver(int top, int bottom) override { d.takeOver(top, bottom); }
+  void flush() override { d.flush(); }
+  FakeDisplay& d;
+  int puts = 0;
+};
+
+struct CountingConsole final : Console {
+  void write(std::string_view bytes) override {
+    ++writes;
+    output.append(bytes);
+  }
+  void flush() override {}
+  std::string output;
+  int writes = 0;
+};
+
+TEST(ScreenWriter, PutsRunsOfCellsAndStreamPiecesNotSingleBytes) {
+  FakeMachine m;
+  CountingDisplay display(m.display);
+  CountingConsole console;
+  Process p(Platform{m.files, console, display, m.keyboard, m.printer, m.host});
+  readScreenState(p);
+  writeText(p, std::string(300, 'x'));  // rows of 80, 80, 80 and 60
+  EXPECT_EQ(display.puts, 4);
+
+  m.files.standardOutput = DeviceInfo{false, false, false};
+  readScreenState(p);
+  writeTextLine(p, std::string(2000, 'y'));
+  EXPECT_EQ(console.output, std::string(2000, 'y') + "\r\n");
+  EXPECT_LE(console.writes, 6);
+}
+
 TEST(PrinterEcho, CopiesScreenBytesWithCrAsCrLf) {
   Screen s;
   s.p.screen.echoOn = true;
