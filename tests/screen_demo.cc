@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     p.platform.display.flush();
     raise(SIGSEGV);
   } else if (mode == "divide") {
-    volatile int zero = 0;
-    volatile int quotient = 1 / zero;
+    volatile int dividend = 7, zero = 0;
+    volatile int quotient = dividend / zero;
     (void)quotient;
   }
   // The system's own output goes on behind the screen writer's.

@@ -1,0 +1,150 @@
+"""The display, console and keyboard on a real terminal: screen_demo in an
+80x25 tmux pane. What the screen writer puts in the cells, the last row that
+never scrolls, code page 437 glyphs, and after every end (normal, Ctrl+C,
+SIGTERM, a crash, a divide error, a stop and go on) a visible cursor, no
+scroll region and the terminal's mode as it was."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux  # noqa: E402
+
+BUILD = os.environ.get("RULEPORT_BUILD", "build")
+DEMO = os.path.abspath(os.path.join(BUILD, "screen_demo"))
+WIDTH, HEIGHT = 80, 25
+
+
+class ScreenTest(unittest.TestCase):
+    def start(self, mode):
+        pane = tmux.Pane([DEMO, mode], width=WIDTH, height=HEIGHT)
+        self.addCleanup(pane.close)
+        return pane
+
+    def assert_terminal_as_found(self, pane):
+        self.assertTrue(pane.cursor_flag(), "cursor hidden after the end")
+        self.assertEqual(pane.scroll_region(), (0, HEIGHT - 1))
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+
+    def test_cells_while_running_and_terminal_after_the_end(self):
+        pane = self.start("wait")
+        rows = pane.wait_for_text("waiting")
+        # More lines than the text area holds: it scrolled, the last row
+        # kept what was put there before.
+        self.assertEqual(rows[0], "line 10")
+        self.assertEqual(rows[HEIGHT - 6], "line %d" % (HEIGHT + 4))
+        self.assertEqual(rows[HEIGHT - 5], "Grüße äöü ÄÖÜ")
+        self.assertEqual(rows[HEIGHT - 4], "☺☻♥⌂")
+        self.assertEqual(rows[HEIGHT - 3], "*" * WIDTH)
+        self.assertEqual(rows[HEIGHT - 2], "*****waiting")
+        self.assertEqual(rows[HEIGHT - 1], "last row stays")
+        self.assertFalse(pane.cursor_flag(), "cursor visible while the program runs")
+        self.assertEqual(pane.scroll_region(), (0, HEIGHT - 2))
+        self.assertNotEqual(pane.stty_now(), pane.stty_before(), "not in raw mode")
+
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 0)
+        # The console line starts the next row: the whole screen scrolls,
+        # as the system's own output does.
+        rows = pane.capture()
+        self.assertEqual(rows[HEIGHT - 3], "*****waiting key read")
+        self.assertEqual(rows[HEIGHT - 2], "Datei bereits geöffnet")
+        self.assertEqual(rows[HEIGHT - 1], "")
+        self.assert_terminal_as_found(pane)
+
+    def test_every_end_leaves_the_terminal_as_found(self):
+        # (mode, what is done to it while it waits, exit status, text shown)
+        cases = [
+            ("end", None, 0, "Datei bereits geöffnet"),
+            ("wait", "C-c", 1, "*****waiting*Unterbrochen*"),
+            ("wait", signal.SIGTERM, 1, "*Unterbrochen*"),
+            ("wait", signal.SIGHUP, 1, "*Unterbrochen*"),
+            ("crash", None, 255, "ruleport: ended by signal %d" % signal.SIGSEGV),
+            ("divide", None, 1, "divide error"),
+        ]
+        for mode, action, status, text in cases:
+            with self.subTest(mode=mode, action=action):
+                pane = self.start(mode)
+                if mode == "wait":
+                    pane.wait_for_text("waiting")
+                if isinstance(action, str):
+                    pane.send_keys(action)
+                elif action is not None:
+                    os.kill(pane.pid(), action)
+                self.assertEqual(pane.wait_for_end(), status)
+                pane.wait_for_text(text)
+                self.assert_terminal_as_found(pane)
+
+    def test_a_stop_gives_the_terminal_back_until_the_program_goes_on(self):
+        pane = self.start("wait")
+        pane.wait_for_text("waiting")
+        raw = pane.stty_now()
+        pid = pane.pid()
+        os.kill(pid, signal.SIGTSTP)
+        deadline = time.monotonic() + 5
+        while pane.stty_now() != pane.stty_before() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(pane.stty_now(), pane.stty_before())
+        self.assertTrue(pane.cursor_flag())
+        self.assertEqual(pane.scroll_region(), (0, HEIGHT - 1))
+        # Someone else uses the terminal meanwhile.
+        with open(pane.tty(), "w") as tty:
+            tty.write("\033[2J\033[Hsomeone else")
+        pane.wait_for_text("someone else")
+
+        os.kill(pid, signal.SIGCONT)
+        deadline = time.monotonic() + 5
+        while pane.stty_now() != raw and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(pane.stty_now(), raw)
+        self.assertFalse(pane.cursor_flag())
+        self.assertEqual(pane.scroll_region(), (0, HEIGHT - 2))
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 0)
+        # The program's picture was drawn again before it went on; the
+        # console line at the end scrolled it by one.
+        rows = pane.capture()
+        self.assertEqual(rows[0], "line 11")
+        self.assertEqual(rows[HEIGHT - 3], "*****waiting key read")
+        self.assertEqual(rows[HEIGHT - 2], "Datei bereits geöffnet")
+        self.assert_terminal_as_found(pane)
+
+    def test_other_sizes_give_the_screen_size(self):
+        for width, height in [(40, 10), (132, 43)]:
+            with self.subTest(size=(width, height)):
+                pane = tmux.Pane([DEMO, "wait"], width=width, height=height)
+                self.addCleanup(pane.close)
+                rows = pane.wait_for_text("waiting")
+                self.assertEqual(rows[height - 1], "last row stays")
+                self.assertEqual(rows[0], "line 10")
+                self.assertEqual(rows[height - 3], "*" * width)
+                self.assertEqual(pane.scroll_region(), (0, height - 2))
+                pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), 0)
+
+
+class NoTerminalTest(unittest.TestCase):
+    def test_without_a_terminal_console_bytes_go_out_unchanged(self):
+        done = subprocess.run([DEMO, "end"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              start_new_session=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # The screen writer's stream (redirected) and then the console line,
+        # code page 437 bytes as they are.
+        self.assertTrue(done.stdout.startswith(b"line 1\r\nline 2\r\n"), done.stdout)
+        self.assertIn(b"\r\nGr\x81\xe1e \x84\x94\x81 \x8e\x99\x9a\r\n\x01\x02\x03\x7f\r\n",
+                      done.stdout)
+        self.assertTrue(done.stdout.endswith(b"*****\r\nDatei bereits ge\x94ffnet\r\n"),
+                        done.stdout)
+
+
+if __name__ == "__main__":
+    if not os.path.exists(DEMO):
+        print("skipped: no screen_demo in " + BUILD, file=sys.stderr)
+        sys.exit(77)
+    tmux.require()
+    unittest.main()
