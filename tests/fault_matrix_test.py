@@ -146,13 +146,15 @@ class FaultMatrix(unittest.TestCase):
 
     def test_full_tmpfs_keeps_every_page_that_fitted(self):
         self.need_root()
-        cwd = self.tmpfs("full", 4 * 4096)
+        # Five pages: the filler takes one, the working copy two, the first
+        # line file one, and the table finds one page left.
+        cwd = self.tmpfs("full", 5 * 4096)
         with open(os.path.join(cwd, "filler"), "wb") as f:
             f.write(b"x" * 4096)
-        source = self.filter_file(filled_records(30))
-        table = expected_table(30, filled_row)
+        source = self.filter_file(filled_records(40))
+        table = expected_table(40, filled_row)
         self.assertGreater(len(table), 4096)
-        self.assertLess(len(filled_records(30)), 4096)
+        self.assertLess(len(filled_records(40)), 2 * 4096)
         status, out = run(cwd, source)
         self.assert_failed(status, out, b"Diskette/Festplatte voll")
         kept = read(os.path.join(cwd, "RULEPORT.CSV"))
@@ -160,7 +162,7 @@ class FaultMatrix(unittest.TestCase):
         self.assertEqual(len(kept) % 512, 0)
         self.assertGreater(len(kept), 0)
         self.assert_only(cwd, ["filler", "RULEPORT.FIL", "RULEPORT.OUT", "RULEPORT.CSV"])
-        os.remove(os.path.join(cwd, "filler"))
+        subprocess.run(["mount", "-o", "remount,size=65536", cwd], check=True)
         self.assert_second_run_succeeds(cwd, source, table)
 
     def test_full_disk_during_the_copy_converts_nothing(self):
@@ -169,8 +171,8 @@ class FaultMatrix(unittest.TestCase):
         old = b"old working copy\r\n"
         with open(os.path.join(cwd, "RULEPORT.FIL"), "wb") as f:
             f.write(old)
-        source = self.filter_file(filled_records(60))
-        self.assertGreater(len(filled_records(60)), 2 * 4096)
+        source = self.filter_file(filled_records(80))
+        self.assertGreater(len(filled_records(80)), 2 * 4096)
         status, out = run(cwd, source)
         self.assert_failed(status, out, b"Datei nicht gefunden")
         self.assertEqual(read(os.path.join(cwd, "RULEPORT.FIL")), old)

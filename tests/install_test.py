@@ -12,7 +12,7 @@ import unittest
 
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
-SAMPLE = os.path.join(SOURCE, "examples", "Filters.pce")
+SAMPLE = os.path.join(SOURCE, "examples", "filters.pce")
 
 
 def run_installed(binary, workdir):
@@ -23,7 +23,10 @@ def run_installed(binary, workdir):
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=60)
     table_path = os.path.join(workdir, "RULEPORT.CSV")
-    table = open(table_path, "rb").read() if os.path.exists(table_path) else None
+    table = None
+    if os.path.exists(table_path):
+        with open(table_path, "rb") as f:
+            table = f.read()
     return done.returncode, table, done.stdout
 
 
@@ -102,7 +105,8 @@ class ManualPageTest(unittest.TestCase):
         self.assertEqual(done.stderr, "")
 
     def test_names_every_exit_status_and_message_the_program_has(self):
-        page = open(self.PAGE, encoding="ascii").read()
+        with open(self.PAGE, encoding="ascii") as f:
+            page = f.read()
         for status in ("0", "1", "255"):
             self.assertIn(".B %s\n" % status, page)
         for message in ("Rule wrong", "Datei nicht gefunden", "Eingabe nach Dateiende",
