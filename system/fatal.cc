@@ -1,14 +1,101 @@
-// Placeholder until this piece is written.
+// Fatal messages and the end sequence that every end goes through.
+//
+// A failure raised while endProcess() closes the files comes back here
+// through raiseFatal(): its message is written and the end begins again.
+// closeFile() has released the failed file before it raised, so each file
+// is closed at most once and the nesting ends after the last one.
 #include "system/fatal.h"
+
+#include "driver/keyboard_watch.h"
+#include "system/console_text.h"
+#include "system/continue_prompt.h"
+#include "system/fault_handlers.h"
+#include "system/messages.h"
 #include "system/process.h"
-#include <cstdlib>
+#include "system/step_address.h"
+#include "textio/file_output.h"
 
 namespace rp {
-void raiseFatal(Process& p, FatalCode code) {
-  p.end.lastError = code;
-  p.platform.host.exitProcess(1);
+namespace {
+
+constexpr FatalCode kFirstStartFailure = 0x9800;  // no location text, no prompt
+constexpr FatalCode kStop = 0x9006;
+constexpr FatalCode kInterrupted = message::kInterrupted;
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitLowLevel = 255;
+
+// " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse SSSS:OOOO"
+void appendLocation(ConsoleText& out, const StepAddress& address) {
+  out << messageOfCode(message::kIn) << messageOfCode(message::kLine)
+      << messageOfCode(message::kNoLineNumber) << messageOfCode(message::kModule)
+      << "RULEPORT" << messageOfCode(message::kAtAddress) << address.text();
 }
-void stopRun(Process& p) { raiseFatal(p, 0x9006); }
-void breakRun(Process& p) { p.platform.host.exitProcess(1); }
-void endProcess(Process& p) { p.platform.host.exitProcess(p.end.lastError == 0 ? 0 : 1); }
+
+bool wantsPrompt(const EndState& end) {
+  return end.lastError != 0 && end.lastError < kFirstStartFailure && !end.lowLevelFailure &&
+         end.interactive;
+}
+
+// Puts back what the start took over and nothing else, in the order cursor,
+// keyboard, fault handlers.
+void putBackTakenOver(Process& p) {
+  EndState& end = p.end;
+  if (end.cursorTaken) {
+    Display& display = p.platform.display;
+    if (end.lastError != 0 || end.lowLevelFailure) {
+      // The console output of the end moved the cursor on; show it there.
+      int row = 0, column = 0;
+      display.readCursor(&row, &column);
+      display.setCursor(row, column);
+    }
+    display.showCursor(end.cursorShape);
+    end.cursorTaken = false;
+  }
+  if (end.keyboardTaken) {
+    disarmKeyboardWatch(p);
+    end.keyboardTaken = false;
+  }
+  putBackFaults(p);
+}
+
+int exitStatus(const EndState& end) {
+  if (end.lowLevelFailure) return kExitLowLevel;
+  return end.lastError == 0 ? kExitNormal : kExitFailure;
+}
+
+}  // namespace
+
+void raiseFatal(Process& p, FatalCode code) {
+  const StepAddress address = stepAddress(p.step);
+  p.end.lastError = code;
+  endOutput(p);
+
+  ConsoleText out;
+  out << kConsoleLineEnd << messageOfCode(code);
+  if (code < kFirstStartFailure) appendLocation(out, address);
+  out << kConsoleLineEnd;
+  out.send(p);
+  endProcess(p);
+}
+
+void stopRun(Process& p) {
+  writeConsoleText(p, kConsoleLineEnd);
+  raiseFatal(p, kStop);
+}
+
+void breakRun(Process& p) {
+  p.platform.keyboard.clearBuffer();
+  p.end.lastError = kInterrupted;
+  writeConsoleText(p, messageOfCode(message::kInterrupted));
+  endProcess(p);
+}
+
+void endProcess(Process& p) {
+  closeAllFiles(p);
+  if (wantsPrompt(p.end)) showContinuePrompt(p);
+  putBackTakenOver(p);
+  p.platform.host.exitProcess(exitStatus(p.end));
+}
+
 }  // namespace rp

@@ -1,0 +1,281 @@
+#include "system/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "system/low_level_failure.h"
+#include "system/messages.h"
+#include "system/process.h"
+#include "system/step_address.h"
+#include "tests/fake_process.h"
+#include "textio/file_output.h"
+#include "textio/line_input.h"
+
+namespace rp {
+namespace {
+
+using Op = FakeFiles::Op;
+
+const std::string kPrompt = "\r\nBeliebige Taste zum Fortsetzen dr\x81" "cken\r\n";
+
+std::string location(Step step) {
+  return " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse " +
+         std::string(stepAddress(step).text());
+}
+
+KeyEvent key(std::string_view bytes) { return KeyEvent{Key::kOther, false, false, bytes}; }
+
+// A process in the middle of its run, on a console that is interactive or
+// not, with one key ready to be typed at the continue prompt.
+struct Ending {
+  explicit Ending(bool interactive = false) {
+    p.end.interactive = interactive;
+    p.step = Step::kWriteRuleRow;
+    keyboard.typed.push_back(key("k"));
+  }
+  // Runs body, which must end the process; returns its exit status.
+  int end(const std::function<void()>& body) {
+    std::optional<int> status = f.run(body);
+    EXPECT_TRUE(status) << "the process did not end";
+    return status.value_or(-1);
+  }
+  bool promptShown() const { return keyboard.keysRead > 0; }
+
+  FakeProcess f;
+  Process& p = f.process;
+  const std::string& console = f.machine.console.output;
+  FakeKeyboard& keyboard = f.machine.keyboard;
+  FakeFiles& files = f.machine.files;
+};
+
+TEST(RaiseFatal, MessageAndLocationTextOnALineOfTheirOwn) {
+  struct Case {
+    FatalCode code;
+    std::string text;
+  } cases[] = {
+      {62, "Eingabe nach Dateiende"},
+      {5, "Unzul\x84" "ssiger Funktionsaufruf"},
+      {1, "Fehler kann nicht ausgegeben werden"},  // an error number without a record
+      {0x9000, "Zeichenkettenbereich besch\x84" "digt"},
+      {0x97FF, "Fehler kann nicht ausgegeben werden"},  // the last code with location text
+  };
+  for (const Case& c : cases) {
+    Ending e;
+    EXPECT_EQ(e.end([&] { raiseFatal(e.p, c.code); }), 1) << c.code;
+    EXPECT_EQ(e.p.end.lastError, c.code);
+    EXPECT_EQ(e.console, "\r\n" + c.text + location(Step::kWriteRuleRow) + "\r\n") << c.code;
+    EXPECT_FALSE(e.promptShown());
+  }
+}
+
+TEST(RaiseFatal, NamesTheStepThatWasRunning) {
+  Ending e;
+  e.end([&] {
+    checkKeyboard(e.p, Step::kReadLastLine + 2);
+    raiseFatal(e.p, 62);
+  });
+  EXPECT_NE(e.console.find(location(Step::kReadLastLine + 2) + "\r\n"), std::string::npos)
+      << e.console;
+}
+
+TEST(RaiseFatal, CodesFrom9800hHaveNoLocationTextAndNoPrompt) {
+  struct Case {
+    FatalCode code;
+    std::string text;
+  } cases[] = {
+      {0x9800, "DOS 2.10 oder h\x94" "here Version erforderlich"},
+      {0x9802, "Speicherkapazit\x84" "t reicht nicht aus"},
+      {0x9803, "DOS-Speicherbereich Fehler"},
+      {0x9804, "Far Heap besch\x84" "digt"},
+      {0x9900, "Fehler kann nicht ausgegeben werden"},
+  };
+  for (const Case& c : cases) {
+    Ending e(/*interactive=*/true);
+    EXPECT_EQ(e.end([&] { raiseFatal(e.p, c.code); }), 1) << c.code;
+    EXPECT_EQ(e.console, "\r\n" + c.text + "\r\n") << c.code;
+    EXPECT_FALSE(e.promptShown()) << c.code;
+  }
+}
+
+TEST(RaiseFatal, EndsAnOpenOutputStatement) {
+  Ending e;
+  e.p.outputFile = 3;  // a statement that selected file 3, which is not open
+  e.end([&] { raiseFatal(e.p, 61); });
+  EXPECT_EQ(e.p.outputFile, 0);
+}
+
+TEST(ContinuePrompt, FollowsTheMessageOnAnInteractiveConsole) {
+  Ending e(/*interactive=*/true);
+  EXPECT_EQ(e.end([&] { raiseFatal(e.p, 53); }), 1);
+  EXPECT_EQ(e.console, "\r\nDatei nicht gefunden" + location(Step::kWriteRuleRow) + "\r\n" +
+                           kPrompt);
+  EXPECT_EQ(e.keyboard.keysRead, 1);
+}
+
+TEST(ContinuePrompt, AKeyTypedBeforeThePromptDoesNotAnswerIt) {
+  Ending e(/*interactive=*/true);
+  e.keyboard.buffer.push_back("early");
+  e.end([&] { raiseFatal(e.p, 53); });
+  // The early key was dropped and the key typed at the prompt taken.
+  EXPECT_TRUE(e.keyboard.buffer.empty());
+  EXPECT_TRUE(e.keyboard.typed.empty());
+  EXPECT_EQ(e.keyboard.keysRead, 1);
+}
+
+TEST(ContinuePrompt, OnlyWhenStandardInputAndOutputAreTheConsole) {
+  // interactive is decided by the start; see StartRun for how.
+  for (bool interactive : {false, true}) {
+    Ending e(interactive);
+    e.end([&] { raiseFatal(e.p, 70); });
+    EXPECT_EQ(e.promptShown(), interactive);
+    EXPECT_EQ(e.console.size() >= kPrompt.size() &&
+                  e.console.compare(e.console.size() - kPrompt.size(), kPrompt.size(),
+                                    kPrompt) == 0,
+              interactive);
+  }
+}
+
+TEST(StopRun, AnEmptyLineThenStopWithLocationText) {
+  Ending e;
+  EXPECT_EQ(e.end([&] { stopRun(e.p); }), 1);
+  EXPECT_EQ(e.p.end.lastError, 0x9006);
+  EXPECT_EQ(e.console, "\r\n\r\nSTOP" + location(Step::kWriteRuleRow) + "\r\n");
+}
+
+TEST(BreakRun, InterruptedRightBehindTheOutputAndTypedKeysDropped) {
+  for (bool interactive : {false, true}) {
+    Ending e(interactive);
+    e.keyboard.buffer.push_back("a");
+    e.keyboard.buffer.push_back("b");
+    EXPECT_EQ(e.end([&] { breakRun(e.p); }), 1);
+    EXPECT_EQ(e.p.end.lastError, 0x800D);
+    EXPECT_EQ(e.console, "*Unterbrochen*" + (interactive ? kPrompt : ""));
+    EXPECT_TRUE(e.keyboard.buffer.empty());
+  }
+}
+
+TEST(EndProcess, TheNormalEndWritesNothingAndExits0) {
+  Ending e(/*interactive=*/true);
+  EXPECT_EQ(e.end([&] { endProcess(e.p); }), 0);
+  EXPECT_EQ(e.console, "");
+  EXPECT_FALSE(e.promptShown());
+}
+
+TEST(EndProcess, ClosesEveryFileWithItsWaitingBytes) {
+  Ending e;
+  ASSERT_FALSE(e.f.run([&] {
+    openFile(e.p, "O", 2, "ruleport.out");
+    openFile(e.p, "O", 3, "ruleport.csv");
+    selectOutput(e.p, 2);
+    writeTextLine(e.p, "first");
+    selectOutput(e.p, 3);
+    writeText(e.p, "\"a\";");  // a statement still open
+  }));
+  e.end([&] { raiseFatal(e.p, 61); });
+  EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.OUT"), "first\r\n");
+  EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.CSV"), "\"a\";");
+  EXPECT_EQ(e.files.openHandles(), 0);
+  EXPECT_EQ(e.p.files.count, 0u);
+}
+
+TEST(EndProcess, AFailureWhileClosingIsReportedAndEveryFileClosedOnce) {
+  // Faults counted from the start of the end: write 1 is the cut of
+  // ruleport.out, write 2 its bytes; close 1 is ruleport.out.
+  struct Case {
+    const char* name;
+    FakeFiles::Fault fault;
+    FatalCode error;
+    std::string text;
+  } cases[] = {
+      {"disk full", {Op::kWrite, 2, Status::success(), 3}, 61, "Diskette/Festplatte voll"},
+      {"close refused", {Op::kClose, 1, Status::dosError(dos::kAccessDenied)}, 75,
+       "Pfad-/Datei-Zugriffsfehler"},
+  };
+  for (const Case& c : cases) {
+    Ending e(/*interactive=*/true);
+    ASSERT_FALSE(e.f.run([&] {
+      openFile(e.p, "O", 2, "ruleport.out");
+      openFile(e.p, "O", 3, "ruleport.csv");
+      selectOutput(e.p, 2);
+      writeTextLine(e.p, "first");
+      selectOutput(e.p, 3);
+      writeTextLine(e.p, "row");
+    }));
+    FakeFiles::Fault fault = c.fault;
+    fault.nth += e.files.count(fault.op);
+    e.files.faults.push_back(fault);
+    const size_t callsBefore = e.files.calls.size();
+    EXPECT_EQ(e.end([&] { raiseFatal(e.p, 53); }), 1) << c.name;
+
+    EXPECT_EQ(e.p.end.lastError, c.error) << c.name;
+    // Both messages with the step during which the end began, one prompt.
+    const std::string where = location(Step::kWriteRuleRow) + "\r\n";
+    EXPECT_EQ(e.console, "\r\nDatei nicht gefunden" + where + "\r\n" + c.text + where + kPrompt)
+        << c.name;
+    std::multiset<Handle> closed;
+    for (size_t i = callsBefore; i < e.files.calls.size(); ++i) {
+      if (e.files.calls[i].op == Op::kClose) closed.insert(e.files.calls[i].handle);
+    }
+    EXPECT_EQ(closed.size(), 2u) << c.name;
+    EXPECT_EQ(std::set<Handle>(closed.begin(), closed.end()).size(), 2u) << c.name;
+    EXPECT_EQ(e.files.openHandles(), 0) << c.name;
+    // The file after the failed one still gets its bytes.
+    EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.CSV"), "row\r\n") << c.name;
+  }
+}
+
+TEST(EndProcess, PutsBackOnlyWhatTheStartTookOver) {
+  struct Case {
+    bool cursor, keyboard, faults;
+  } cases[] = {{false, false, false}, {true, false, false}, {true, true, true},
+               {false, true, false}, {false, false, true}};
+  for (const Case& c : cases) {
+    Ending e;
+    FakeMachine& m = e.f.machine;
+    m.display.cursorHidden = true;  // as whoever ran before left it
+    m.display.shape = {0, 0};
+    e.p.end.cursorTaken = c.cursor;
+    e.p.end.cursorShape = {6, 7};
+    e.p.end.keyboardTaken = c.keyboard;
+    e.p.end.faultsTaken = c.faults;
+    e.end([&] { endProcess(e.p); });
+    EXPECT_EQ(m.display.cursorHidden, !c.cursor);
+    EXPECT_EQ(m.display.shape.start, c.cursor ? 6 : 0);
+    EXPECT_EQ(m.keyboard.disarms, c.keyboard ? 1 : 0);
+    EXPECT_EQ(m.host.exits, 1);
+  }
+}
+
+TEST(EndProcess, ShowsTheCursorWhereTheMessageLeftIt) {
+  Ending e;
+  FakeDisplay& display = e.f.machine.display;
+  e.p.end.cursorTaken = true;
+  display.cursorAfterRelease[0] = 7;  // where the console output moved it
+  display.cursorAfterRelease[1] = 1;
+  e.end([&] { raiseFatal(e.p, 62); });
+  EXPECT_FALSE(display.cursorHidden);
+  EXPECT_EQ(display.cursorRow, 7);
+  EXPECT_EQ(display.cursorColumn, 1);
+}
+
+TEST(LowLevelFailure, RuntimeErrorTextExit255AndNoPrompt) {
+  struct Case {
+    uint16_t record;
+    std::string text;
+  } cases[] = {
+      {message::kStackOverflow, "R6000\r\n- Stapel\x81" "berlauf\r\n"},
+      {message::kDivideByZero, "R6003\r\n- Ganzzahl dividiert durch 0\r\n"},
+  };
+  for (const Case& c : cases) {
+    Ending e(/*interactive=*/true);
+    EXPECT_EQ(e.end([&] { failLowLevel(e.p, c.record); }), 255);
+    EXPECT_EQ(e.console, "\r\nLaufzeitfehler " + c.text);
+    EXPECT_EQ(e.p.end.lastError, 0);
+    EXPECT_FALSE(e.promptShown());
+  }
+}
+
+}  // namespace
+}  // namespace rp
