@@ -1,7 +1,102 @@
-// Placeholder until this piece is written.
+// Running a command through the interpreter. While it runs, the keyboard
+// watch, the fault handlers and the display belong to the interpreter; they
+// are taken back before any failure of the call is raised.
 #include "system/command_line.h"
-#include <cstdlib>
+
+#include <algorithm>
+#include <string>
+
+#include "driver/keyboard_watch.h"
+#include "system/fatal.h"
+#include "system/fault_handlers.h"
+#include "system/process.h"
+#include "textio/screen_writer.h"
 
 namespace rp {
-int runCommandLine(Process&, Text) { std::abort(); }
+namespace {
+
+constexpr FatalCode kIllegalFunctionCall = 5;
+constexpr FatalCode kOutOfMemory = 7;
+constexpr std::string_view kComspec = "COMSPEC=";
+constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
+
+// The value of the first entry that begins with exactly "COMSPEC=", up to
+// its zero byte; an empty entry ends the environment.
+std::string interpreterPath(Host& host) {
+  for (const std::string& entry : host.environment()) {
+    if (entry.empty()) break;
+    std::string_view bytes(entry.data(), std::min(entry.size(), entry.find('\0')));
+    if (bytes.substr(0, kComspec.size()) == kComspec) {
+      return std::string(bytes.substr(kComspec.size()));
+    }
+  }
+  return std::string(kDefaultInterpreter);
+}
+
+struct Handover {
+  bool keyboard = false;
+  bool faults = false;
+};
+
+Handover handOver(Process& p) {
+  Handover given;
+  if (p.end.faultsTaken) {
+    putBackFaults(p);
+    given.faults = true;
+  }
+  if (p.end.keyboardTaken) {
+    disarmKeyboardWatch(p);
+    p.end.keyboardTaken = false;
+    given.keyboard = true;
+  }
+  // The interpreter's output begins where the program's stopped.
+  Display& display = p.platform.display;
+  display.setCursor(p.screen.cursorRow, p.screen.cursorColumn);
+  display.release();
+  // A redirected screen stream goes through the console: it must be out
+  // before the interpreter writes to the same place.
+  p.platform.console.flush();
+  return given;
+}
+
+void takeBack(Process& p, const Handover& given) {
+  if (given.keyboard) {
+    armKeyboardWatch(p);
+    p.end.keyboardTaken = true;
+  }
+
+  ScreenState& s = p.screen;
+  Display& display = p.platform.display;
+  int row = s.cursorRow, column = s.cursorColumn;
+  display.readCursor(&row, &column);
+  s.cursorRow = std::clamp(row, 1, s.screenRows);
+  s.cursorColumn = std::clamp(column, 1, s.screenWidth + 1);
+  display.takeOver(s.areaTop, s.areaBottom);
+  if (p.end.cursorTaken) display.hideCursor();
+  // Left on the last row, below the text area: one line end scrolls the
+  // area and puts the cursor in column 1 of its bottom row. A redirected
+  // stream does not follow the display's cursor and gets no line end.
+  if (s.cursorRow > s.areaBottom && !s.redirected) writeScreenLineEnd(p);
+
+  if (given.faults) takeOverFaults(p);
+}
+
+}  // namespace
+
+int runCommandLine(Process& p, Text command) {
+  if (command.size() > kMaxCommandLength) raiseFatal(p, kIllegalFunctionCall);
+  const std::string path = interpreterPath(p.platform.host);
+
+  const Handover given = handOver(p);
+  int exitStatus = 0;
+  const Status status = p.platform.host.execute(path, command, &exitStatus);
+  takeBack(p, given);
+
+  if (!status.ok()) {
+    bool noMemory = !status.critical && status.error == dos::kNotEnoughMemory;
+    raiseFatal(p, noMemory ? kOutOfMemory : kIllegalFunctionCall);
+  }
+  return exitStatus;
+}
+
 }  // namespace rp

@@ -1,7 +1,77 @@
-// Placeholder until this piece is written.
+// The start of the run. Each piece that the end must put back is noted in
+// p.end as soon as it is taken over, so that a failure at any point puts
+// back exactly what has been taken so far.
 #include "system/start.h"
-#include <cstdlib>
+
+#include "driver/keyboard_watch.h"
+#include "system/fatal.h"
+#include "system/fault_handlers.h"
+#include "system/low_level_failure.h"
+#include "system/messages.h"
+#include "system/process.h"
+#include "textio/screen_writer.h"
 
 namespace rp {
-void startRun(Process&) { std::abort(); }
+namespace {
+
+constexpr FatalCode kVersionTooOld = 0x9800;
+constexpr FatalCode kNoTextStoreRoom = 0x9802;
+constexpr FatalCode kMemoryBlocksBroken = 0x9803;
+constexpr FatalCode kOutOfStack = 0x9007;
+constexpr int kExitFailure = 1;
+constexpr int kExitLowLevel = 255;
+
+bool atLeast(DosVersion version, uint8_t major, uint8_t minor) {
+  return version.major > major || (version.major == major && version.minor >= minor);
+}
+
+// A console handle is a character device with its console-input or
+// console-output bit set; a disk file or any other device is not.
+bool isConsole(Files& files, Handle handle) {
+  DeviceInfo info;
+  Status status = files.deviceInfo(handle, &info);
+  return status.ok() && info.characterDevice && (info.consoleInput || info.consoleOutput);
+}
+
+void takeOverCursor(Process& p) {
+  Display& display = p.platform.display;
+  p.end.cursorShape = display.cursorShape();
+  display.hideCursor();
+  p.end.cursorTaken = true;
+}
+
+}  // namespace
+
+void startRun(Process& p) {
+  Host& host = p.platform.host;
+  p.step = Step::kStart;
+
+  const DosVersion version = host.version();
+  // Too old a system for any of what follows: nothing shown, nothing taken.
+  if (!atLeast(version, 2, 0)) host.exitProcess(kExitFailure);
+
+  const Host::Memory memory = host.memory();
+  if (!memory.stackFits) {
+    writeLowLevelText(p, message::kStackOverflow);
+    host.exitProcess(kExitLowLevel);
+  }
+  if (!atLeast(version, 2, 10)) raiseFatal(p, kVersionTooOld);
+
+  takeOverFaults(p);
+  readScreenState(p);
+  takeOverCursor(p);
+
+  if (!memory.textStoreRoom) raiseFatal(p, kNoTextStoreRoom);
+  if (!memory.dynamicMemory) raiseFatal(p, kMemoryBlocksBroken);
+
+  // Standard output first, then standard input.
+  const bool outputIsConsole = isConsole(p.platform.files, kStandardOutput);
+  p.end.interactive = outputIsConsole && isConsole(p.platform.files, kStandardInput);
+
+  armKeyboardWatch(p);
+  p.end.keyboardTaken = true;
+
+  if (!memory.stackReserve) raiseFatal(p, kOutOfStack);
+}
+
 }  // namespace rp
