@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
-PROGRAM = os.path.join(BUILD, "ruleport")
+PROGRAM = os.path.abspath(os.path.join(BUILD, "ruleport"))
 SOURCE = os.environ.get(
     "RULEPORT_SOURCE", os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLE = os.path.join(SOURCE, "examples", "filters.pce")
