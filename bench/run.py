@@ -251,7 +251,7 @@ def print_table(results, runs, meter):
     print(f"medians of {runs} runs; wall and CPU (user+sys) in ms; peak RSS in kB"
           + ("" if meter.exact else " (upper bounds: /usr/bin/time not found)"))
     head = (f"{'rules':>9} {'MB':>6} | {'ruleport':>9} {'limit':>9} {'python':>9} | "
-            f"{'rp/limit':>8} {'py/rp':>6} | {'rp cpu':>8} {'lim cpu':>8} | "
+            f"{'rp/limit':>8} {'py/rp':>6} | {'rp cpu':>8} {'lim cpu':>8} {'ratio':>6} | "
             f"{'rss rp':>7} {'rss sh':>7} {'rss lim':>7} {'rss py':>7}")
     print(head)
     print("-" * len(head))
@@ -261,11 +261,13 @@ def print_table(results, runs, meter):
         print(f"{r['size']:>9} {r['bytes'] / 1e6:>6.1f} | "
               f"{w['ruleport'] * 1e3:>9.1f} {w['limit'] * 1e3:>9.1f} {w['python'] * 1e3:>9.1f} | "
               f"{w['ruleport'] / w['limit']:>8.2f} {w['python'] / w['ruleport']:>6.2f} | "
-              f"{c['ruleport'] * 1e3:>8.1f} {c['limit'] * 1e3:>8.1f} | "
+              f"{c['ruleport'] * 1e3:>8.1f} {c['limit'] * 1e3:>8.1f} "
+              f"{c['ruleport'] / max(c['limit'], 1e-9):>6.2f} | "
               f"{m['ruleport']:>7} {shell:>7} {m['limit']:>7} {m['python']:>7}")
     print()
     print("ruleport: the program with its interpreter's copy; limit: cp + dd bs=512;")
     print("python: peer_convert.py; rp/limit and py/rp: ratios of the wall medians;")
+    print("rp cpu, lim cpu: user+sys time of the command and its children; ratio: rp/lim;")
     print("rss rp: ruleport and its interpreter child (the larger of the two);")
     print("rss sh: the interpreter alone doing the copy; rss: the largest of all runs.")
 
@@ -294,6 +296,17 @@ def release_warning(binary):
     except OSError:
         pass
     return None
+
+
+def load_note(load_before):
+    """The machine's load around the bench: wall times mean little on a busy
+    machine, CPU times somewhat more."""
+    cores = os.cpu_count() or 1
+    load_after = os.getloadavg()[0]
+    note = f"load average {load_before:.1f} before, {load_after:.1f} after, {cores} cores"
+    if max(load_before, load_after) > cores / 2:
+        note += "; the machine was busy: compare the CPU columns rather than the wall times"
+    return note
 
 
 def main(argv):
@@ -325,6 +338,7 @@ def main(argv):
     env = child_env()
     meter = RssMeter()
 
+    load_before = os.getloadavg()[0]
     results = []
     try:
         for size in sorted(set(args.sizes)):
@@ -335,6 +349,7 @@ def main(argv):
         return 1
 
     print_table(results, args.runs, meter)
+    print(load_note(load_before))
     last = results[-1]
     if last["size"] != 1000000:
         print(f"note: 1000000 rules not run; the last line is for {last['size']} rules")
