@@ -20,7 +20,8 @@ constexpr Text kHeader[kFields] = {"Rule",  "Transfer",    "In/outcoming", "Stop
                                    "Conjunction", "What2", "Contains2",    "Value2"};
 
 void append(Process& p, TextBuilder& item, Text bytes) {
-  appendToText(p, item, bytes.data(), bytes.size());
+  // An empty Text may have no bytes at all to point to.
+  if (!bytes.empty()) appendToText(p, item, bytes.data(), bytes.size());
 }
 
 // quote, the field with each quotation mark doubled, quote, and the separator

@@ -110,6 +110,17 @@ TEST(RuleTable, RowLayout) {
   }
 }
 
+TEST(RuleTable, FieldsThatWereNeverSetAreEmpty) {
+  Writer f;
+  RuleRecord record;  // every field a Text with no bytes behind it
+  ASSERT_EQ(f.run([&] {
+    startRuleTable(f.process);
+    writeRuleRow(f.process, record);
+  }),
+            std::nullopt);
+  EXPECT_EQ(f.table(), kHeader + "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n");
+}
+
 struct LimitCase {
   const char* name;
   size_t position;  // 0-based
