@@ -9,12 +9,17 @@ struct Process;
 
 constexpr size_t kMaxCommandLength = 124;
 
-// Runs command behind "/C" in the interpreter named by COMSPEC (found byte
-// for byte in the environment) or "\COMMAND.COM", and waits for it. The
-// keyboard watch and the display are handed to the interpreter while it
-// runs and taken back afterwards. Returns the interpreter's exit status.
-// Errors: 5 command longer than 124 bytes (nothing run) or the interpreter
-// cannot be started; 7 not enough memory to start it.
+// Runs command behind "/C" in the interpreter named by COMSPEC (the first
+// environment entry that begins with exactly "COMSPEC=") or "\COMMAND.COM",
+// and waits for it. While it runs, the fault handlers and the keyboard
+// watch are given back and the display is released with the cursor at the
+// screen writer's position; afterwards all of it is taken back, the screen
+// writer goes on where the interpreter left the cursor, and a cursor left on
+// the last row scrolls the text area by one line end. Returns the
+// interpreter's exit status; the command's result is not looked at.
+// Errors: 5 command longer than 124 bytes (nothing run or changed), or the
+// interpreter cannot be started; 7 not enough memory to start it. A failure
+// to start is raised after everything has been taken back.
 int runCommandLine(Process& p, Text command);
 
 }  // namespace rp

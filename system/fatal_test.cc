@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "driver/keyboard_watch.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
 #include "system/process.h"
@@ -122,6 +123,23 @@ TEST(ContinuePrompt, AKeyTypedBeforeThePromptDoesNotAnswerIt) {
   EXPECT_TRUE(e.keyboard.buffer.empty());
   EXPECT_TRUE(e.keyboard.typed.empty());
   EXPECT_EQ(e.keyboard.keysRead, 1);
+}
+
+TEST(ContinuePrompt, KeysTheWatchTakesOrAModifierAloneDoNotAnswerIt) {
+  Ending e(/*interactive=*/true);
+  armKeyboardWatch(e.p);
+  e.p.end.keyboardTaken = true;
+  e.keyboard.typed.clear();
+  e.keyboard.typed.push_back(KeyEvent{Key::kBreak, true, false, "\x03"});
+  e.keyboard.typed.push_back(KeyEvent{Key::kNumLock, true, false, "\x13"});
+  e.keyboard.typed.push_back(KeyEvent{Key::kShift, false, false, ""});
+  e.keyboard.typed.push_back(key("k"));
+  EXPECT_EQ(e.end([&] { raiseFatal(e.p, 53); }), 1);
+  EXPECT_TRUE(e.keyboard.typed.empty());
+  EXPECT_EQ(e.keyboard.keysRead, 1);
+  // The watch is taken out only after the prompt.
+  EXPECT_EQ(e.keyboard.disarms, 1);
+  EXPECT_FALSE(e.keyboard.armed);
 }
 
 TEST(ContinuePrompt, OnlyWhenStandardInputAndOutputAreTheConsole) {

@@ -6,7 +6,17 @@ namespace rp {
 
 struct Process;
 
-// Returns when the run may begin; every failure ends the process.
+// Returns when the run may begin; every failure ends the process:
+//   system below 2.0         exit 1 at once, nothing shown
+//   stack does not fit       "Laufzeitfehler R6000", exit 255 at once
+//   system below 2.10        9800h
+//   (fault handlers, screen state, cursor shape saved and cursor hidden)
+//   no text store room       9802h
+//   no dynamic memory        9803h
+//   (interactive console decided, keyboard watch armed)
+//   too little stack left    9007h, with the location text of the start
+// What has been taken over is noted in p.end as it happens, so that the
+// end puts back exactly that.
 void startRun(Process& p);
 
 }  // namespace rp
