@@ -63,27 +63,40 @@ def child_env():
     return env
 
 
-def spawn_and_wait(argv, log_path, env):
-    """Runs argv in the current directory with stdin and stdout on /dev/null,
-    stderr appended to log_path, in a new session (no controlling terminal, so
-    ruleport writes no screen and reads no keyboard of the user's terminal).
-    Returns (exit status, rusage)."""
+def spawn_and_wait(argv, log_path, env, output=os.devnull):
+    """Runs argv in the current directory with stdin on /dev/null, stdout
+    appended to output, stderr appended to log_path, in a new session (no
+    controlling terminal, so ruleport writes no screen and reads no keyboard
+    of the user's terminal). Returns (exit status, rusage)."""
+    appending = os.O_WRONLY | os.O_CREAT | os.O_APPEND
     actions = [
         (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 2, log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644),
+        (os.POSIX_SPAWN_OPEN, 1, output, appending, 0o644),
+        (os.POSIX_SPAWN_OPEN, 2, log_path, appending, 0o644),
     ]
     pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
     _, status, usage = os.wait4(pid, 0)
     return os.waitstatus_to_exitcode(status), usage
 
 
-def run_steps(steps, workdir, env, name, wrapper=None):
+def tail(path, size=600):
+    """The last bytes of a file, as text, or "" when there is none."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()[-size:].decode("latin-1").strip()
+    except OSError:
+        return ""
+
+
+def run_steps(steps, workdir, env, name, wrapper=None, keep_output=False):
     """Runs the command lines in steps one after another in workdir and times
     them as one. With wrapper (a function from argv and a result path to the
-    wrapped argv) every step runs under it. Fails when one of them does not
-    exit with 0. Returns a Sample and the paths of the wrapper's results."""
+    wrapped argv) every step runs under it; with keep_output their standard
+    output goes to a file (shown when a step fails) instead of /dev/null.
+    Fails when a step does not exit with 0. Returns a Sample and the paths of
+    the wrapper's results."""
     log_path = os.path.join(workdir, ".stderr")
+    output = os.path.join(workdir, ".stdout") if keep_output else os.devnull
     previous = os.getcwd()
     os.chdir(workdir)
     try:
@@ -95,12 +108,12 @@ def run_steps(steps, workdir, env, name, wrapper=None):
             if wrapper:
                 reports.append(os.path.join(workdir, f".rss{index}"))
                 command = wrapper(argv, reports[-1])
-            code, usage = spawn_and_wait(command, log_path, env)
+            code, usage = spawn_and_wait(command, log_path, env, output)
             if code != 0:
-                with open(log_path, "rb") as log:
-                    detail = log.read().decode("latin-1").strip()
+                detail = "\n".join(t for t in (tail(output) if keep_output else "",
+                                                tail(log_path)) if t)
                 raise BenchError(f"{name}: {' '.join(argv)} exited with {code}"
-                                 + (f": {detail}" if detail else ""))
+                                 + (f":\n{detail}" if detail else ""))
             usages.append(usage)
         wall = time.perf_counter() - start
     finally:
@@ -219,7 +232,7 @@ def bench_size(size, args, binary, env, meter):
     try:
         for name, steps in cmds.items():
             dirs[name] = fresh_dir(args.tmp, source)
-            run_steps(steps, dirs[name], env, name)
+            run_steps(steps, dirs[name], env, name, keep_output=True)
         check_outputs(dirs["ruleport"], dirs["python"], size)
     finally:
         for workdir in dirs.values():
