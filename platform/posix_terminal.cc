@@ -92,6 +92,9 @@ bool enterRawMode() {
   State& s = state();
   int tty = fd();
   if (tty < 0) return false;
+  // A background job leaves the terminal to the foreground: changing its
+  // mode would change the shell's, and reading it would stop the process.
+  if (::tcgetpgrp(tty) != ::getpgrp()) return false;
   if (!s.haveOriginal.load()) {
     if (::tcgetattr(tty, &s.original) != 0) return false;
     s.raw = s.original;
@@ -154,12 +157,14 @@ void resume() {
   int tty = s.fd.load();
   if (tty < 0) return;
   int saved = errno;
-  if (s.rawMode.load()) ::tcsetattr(tty, TCSANOW, &s.raw);
+  bool raw = s.rawMode.load();
+  if (raw) ::tcsetattr(tty, TCSANOW, &s.raw);
   char out[32];
   char* end = out;
   int top = s.regionTop.load();
   int bottom = s.regionBottom.load();
-  if (top > 0 && bottom >= top) {
+  bool region = top > 0 && bottom >= top;
+  if (region) {
     *end++ = '\033';
     *end++ = '[';
     end = putNumber(top, end);
@@ -167,11 +172,14 @@ void resume() {
     end = putNumber(bottom, end);
     *end++ = 'r';
   }
-  if (s.cursorHidden.load()) {
+  bool hidden = s.cursorHidden.load();
+  if (hidden) {
     for (char c : std::string_view("\033[?25l")) *end++ = c;
   }
   writeAll(tty, std::string_view(out, static_cast<size_t>(end - out)));
-  s.redraw.store(true);
+  // Only a terminal that the program held shows its picture; one handed
+  // to the interpreter shows the interpreter's.
+  if (raw || region || hidden) s.redraw.store(true);
   errno = saved;
 }
 

@@ -37,8 +37,9 @@ void writeAll(int fd, std::string_view bytes);
 // BRKINT, ISTRIP, ICANON, ECHO, ISIG and IEXTEN cleared, one byte per read.
 // OPOST is kept, so that a "\n" written by anyone still starts a line. The
 // original mode is copied on the first call and is what leaveRawMode() and
-// restore() put back, whatever happened in between. Returns false when there
-// is no terminal or its mode cannot be read.
+// restore() put back, whatever happened in between. Returns false (and
+// changes nothing) when there is no terminal, its mode cannot be read, or
+// the process is not in the terminal's foreground process group.
 bool enterRawMode();
 void leaveRawMode();
 
@@ -51,8 +52,8 @@ void noteCursorHidden(bool hidden);
 // region (the cursor stays where it is), normal attributes, the cursor
 // visible. The notes stay, for resume(). Async-signal-safe.
 void restore();
-// Sets up again what restore() undid and asks the display to redraw.
-// Async-signal-safe.
+// Sets up again what restore() undid and, when the program held the
+// terminal, asks the display to redraw. Async-signal-safe.
 void resume();
 // True once after each resume(): the picture on the terminal is no longer
 // the display's.

@@ -5,9 +5,11 @@
 //   screen_demo [MODE]
 //
 // MODE: "end" (the default) ends after the output; "wait" waits for a key
-// first (Ctrl+C ends with status 1); "crash" ends by SIGSEGV; "divide"
-// divides by zero, which the fault handler ends with status 1. Every end but
-// the crash writes a console line last.
+// first (Ctrl+C ends with status 1); "copy" hands the display to the
+// interpreter for "copy demo.src demo.dst" and goes on where it left the
+// cursor; "crash" ends by SIGSEGV; "divide" divides by zero and "overflow"
+// overflows the stack, which the fault handler ends with status 1. Every
+// end but the crash writes a console line last.
 #include <signal.h>
 
 #include <atomic>
@@ -52,6 +54,30 @@ void onFault(rp::Fault fault) {
   end(p, 1);
 }
 
+// Runs on until the stack is gone (limit is never reached).
+int deeper(int n, int limit) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(n);
+  if (n == limit) return frame[0];
+  return deeper(n + 1, limit) + frame[0];
+}
+
+// The interpreter call as the program makes it.
+void copy(rp::Process& p, Keys& keys) {
+  rp::ScreenState& s = p.screen;
+  p.platform.keyboard.disarm();
+  p.platform.display.setCursor(s.cursorRow, s.cursorColumn);
+  p.platform.display.release();
+  int status = 0;
+  p.platform.host.execute("\\COMMAND.COM", "copy demo.src demo.dst", &status);
+  p.platform.keyboard.arm(onKey, &keys);
+  p.platform.display.readCursor(&s.cursorRow, &s.cursorColumn);
+  p.platform.display.takeOver(s.areaTop, s.areaBottom);
+  p.platform.display.hideCursor();
+  if (s.cursorRow > s.areaBottom) rp::writeScreenLineEnd(p);
+  rp::writeToScreen(p, "after the copy, status " + std::to_string(status));
+}
+
 void line(rp::Process& p, std::string_view text) {
   rp::writeToScreen(p, text);
   rp::writeScreenLineEnd(p);
@@ -89,6 +115,11 @@ int main(int argc, char** argv) {
     }
     p.platform.keyboard.readKey();
     rp::writeToScreen(p, " key read");
+  } else if (mode == "copy") {
+    rp::writeScreenLineEnd(p);
+    copy(p, keys);
+  } else if (mode == "overflow") {
+    deeper(0, -1);
   } else if (mode == "crash") {
     p.platform.display.flush();
     raise(SIGSEGV);

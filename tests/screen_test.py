@@ -1,13 +1,16 @@
 """The display, console and keyboard on a real terminal: screen_demo in an
 80x25 tmux pane. What the screen writer puts in the cells, the last row that
-never scrolls, code page 437 glyphs, and after every end (normal, Ctrl+C,
-SIGTERM, a crash, a divide error, a stop and go on) a visible cursor, no
-scroll region and the terminal's mode as it was."""
+never scrolls, code page 437 glyphs, the interpreter's output in between,
+and after every end (normal, Ctrl+C, SIGTERM, SIGHUP, a crash, a divide
+error, a stack overflow) and around a stop a visible cursor, no scroll
+region and the terminal's mode as it was."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -65,6 +68,7 @@ class ScreenTest(unittest.TestCase):
             ("wait", signal.SIGHUP, 1, "*Unterbrochen*"),
             ("crash", None, 255, "ruleport: ended by signal %d" % signal.SIGSEGV),
             ("divide", None, 1, "divide error"),
+            ("overflow", None, 1, "stack overflow"),
         ]
         for mode, action, status, text in cases:
             with self.subTest(mode=mode, action=action):
@@ -78,6 +82,26 @@ class ScreenTest(unittest.TestCase):
                 self.assertEqual(pane.wait_for_end(), status)
                 pane.wait_for_text(text)
                 self.assert_terminal_as_found(pane)
+
+    def test_the_interpreter_output_goes_on_where_the_program_stopped(self):
+        work = tempfile.mkdtemp(prefix="rp-screen-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        with open(os.path.join(work, "demo.src"), "wb") as f:
+            f.write(b"copied bytes")
+        pane = tmux.Pane([DEMO, "copy"], width=WIDTH, height=HEIGHT, cwd=work)
+        self.addCleanup(pane.close)
+        self.assertEqual(pane.wait_for_end(), 0)
+        with open(os.path.join(work, "demo.dst"), "rb") as f:
+            self.assertEqual(f.read(), b"copied bytes")
+        # The interpreter wrote its line at the program's cursor and left
+        # the cursor on the last row; the position read back from the
+        # terminal made the text area scroll once before the program went on.
+        rows = pane.capture()
+        self.assertEqual(rows[HEIGHT - 5], "*****")
+        self.assertEqual(rows[HEIGHT - 4].strip(), "1 Datei(en) kopiert")
+        self.assertEqual(rows[HEIGHT - 3], "after the copy, status 0")
+        self.assertEqual(rows[HEIGHT - 2], "Datei bereits geöffnet")
+        self.assert_terminal_as_found(pane)
 
     def test_a_stop_gives_the_terminal_back_until_the_program_goes_on(self):
         pane = self.start("wait")
@@ -111,6 +135,13 @@ class ScreenTest(unittest.TestCase):
         self.assertEqual(rows[0], "line 11")
         self.assertEqual(rows[HEIGHT - 3], "*****waiting key read")
         self.assertEqual(rows[HEIGHT - 2], "Datei bereits geöffnet")
+        self.assert_terminal_as_found(pane)
+
+    def test_a_background_job_leaves_the_terminal_mode_alone(self):
+        pane = tmux.Pane([DEMO, "end"], width=WIDTH, height=HEIGHT, background=True)
+        self.addCleanup(pane.close)
+        self.assertEqual(pane.wait_for_end(), 0)
+        pane.wait_for_text("Datei bereits geöffnet")
         self.assert_terminal_as_found(pane)
 
     def test_other_sizes_give_the_screen_size(self):

@@ -31,8 +31,9 @@ import tempfile
 import time
 
 _counter = itertools.count()
-# The program runs as a foreground job in a process group of its own, as
-# under an interactive shell, so that a stop signal stops it. The pane
+# The program runs as a job in a process group of its own, as under an
+# interactive shell (so that a stop signal stops it), in the foreground
+# unless RP_TMUX_BACKGROUND is set. The pane
 # outlives the program: tmux shows a dead pane's cursor as hidden, so the
 # wrapper stays until the server is killed.
 _WRAPPER = """import os, signal, subprocess, sys, time
@@ -43,14 +44,17 @@ def stty(name):
 stty("stty.before")
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
 pid = os.fork()
+foreground = not os.environ.get("RP_TMUX_BACKGROUND")
 if pid == 0:
     os.setpgid(0, 0)
-    os.tcsetpgrp(0, os.getpid())
+    if foreground:
+        os.tcsetpgrp(0, os.getpid())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(sys.argv[1], sys.argv[1:])
 try:
     os.setpgid(pid, pid)
-    os.tcsetpgrp(0, pid)
+    if foreground:
+        os.tcsetpgrp(0, pid)
 except OSError:
     pass
 _, status = os.waitpid(pid, 0)
@@ -101,7 +105,8 @@ def unavailable():
 class Pane:
     """One program in a pane of width x height in a private tmux server."""
 
-    def __init__(self, argv, width=80, height=25, env=None, cwd=None):
+    def __init__(self, argv, width=80, height=25, env=None, cwd=None, background=False):
+        """background=True runs the program as a background job."""
         self.socket = _socket_name()
         self.dir = tempfile.mkdtemp(prefix="rp-tmux-")
         wrapper = os.path.join(self.dir, "wrapper.py")
@@ -112,6 +117,8 @@ class Pane:
             f.write("set -g status off\n")
             f.write("set -g history-limit 0\n")
         variables = {"RP_TMUX_DIR": self.dir}
+        if background:
+            variables["RP_TMUX_BACKGROUND"] = "1"
         variables.update(env or {})
         command = " ".join(["cd", shlex.quote(cwd or os.getcwd()), "&&", "exec", "env"] +
                            [shlex.quote("%s=%s" % kv) for kv in variables.items()] +
