@@ -2,6 +2,9 @@
 // keyboard check before every step.
 #include "driver/run.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
 #include "system/command_line.h"
