@@ -61,9 +61,14 @@ bool looksLikeStackOverflow(const siginfo_t* info) {
   return address + kOverflowReach >= gStackLowest && address < gStackLowest + kOverflowReach;
 }
 
+std::atomic<bool> gInFault{false};
+
+// Signals are not held back while this runs (SA_NODEFER), so that a fault
+// inside the program's fault handler comes here again and ends the process
+// the crash way instead of killing it with the terminal still held.
 void onFault(int signal, siginfo_t* info, void*) {
   FaultHandler handler = gFaultHandler.load();
-  if (handler != nullptr) {
+  if (handler != nullptr && !gInFault.exchange(true)) {
     if (signal == SIGFPE) handler(Fault::kDivideError);
     if ((signal == SIGSEGV || signal == SIGBUS) && looksLikeStackOverflow(info)) {
       handler(Fault::kStackOverflow);
@@ -147,7 +152,7 @@ class PosixHost final : public Host {
     struct sigaction action{};
     action.sa_sigaction = onFault;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
       ::sigaction(kCrashSignals[i], &action, &savedCrash_[i]);
     }
