@@ -15,6 +15,7 @@ TextBuilder beginText(Process& p) { return TextBuilder{p.texts.top(), 0}; }
 void appendToText(Process& p, TextBuilder& text, const char* bytes, size_t n) {
   if (text.length + n > kTextMaxLength) raiseFatal(p, 5);
   if (text.length + n > p.texts.room()) raiseFatal(p, 14);
+  if (n == 0) return;  // an empty Text may have no bytes at all
   std::memcpy(text.start + text.length, bytes, n);
   text.length += n;
 }
