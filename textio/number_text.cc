@@ -25,8 +25,14 @@ std::string numberText(float value) {
   for (; c < end && *c != 'e'; ++c) {
     if (*c != '.') digits[n++] = *c;
   }
+  // The exponent behind 'e': a sign and at least two digits, up to end (the
+  // expansion is not zero-terminated).
+  bool negative = c + 1 < end && c[1] == '-';
+  int e = 0;
+  for (const char* d = c + 2; d < end; ++d) e = e * 10 + (*d - '0');
+  if (negative) e = -e;
   // The magnitude is 0.d1d2... times 10 to the power e.
-  int e = std::atoi(c + 1) + 1;
+  ++e;
 
   while (n > 1 && digits[n - 1] == '0') --n;
   if (n > 7) {
