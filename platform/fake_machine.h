@@ -94,7 +94,13 @@ class FakeConsole final : public Console {
  public:
   std::string output;
   int flushes = 0;
-  void write(std::string_view bytes) override { output.append(bytes); }
+  // Runs before each write: lets a test look at the program's state at the
+  // moment a message begins, before the end of the process changes it.
+  std::function<void()> beforeWrite;
+  void write(std::string_view bytes) override {
+    if (beforeWrite) beforeWrite();
+    output.append(bytes);
+  }
   void flush() override { ++flushes; }
 };
 

@@ -23,6 +23,24 @@ struct FakeProcess {
     }
     return std::nullopt;
   }
+
+  // Like run(), and calls look() once: when the process first writes to the
+  // console, which is where a fatal message begins, before the end of the
+  // process closes the files; or after body when nothing was written.
+  std::optional<int> runAndLook(const std::function<void()>& body,
+                                const std::function<void()>& look) {
+    bool looked = false;
+    machine.console.beforeWrite = [&] {
+      if (!looked) {
+        looked = true;
+        look();
+      }
+    };
+    std::optional<int> status = run(body);
+    machine.console.beforeWrite = nullptr;
+    if (!looked) look();
+    return status;
+  }
 };
 
 }  // namespace rp

@@ -43,8 +43,18 @@ struct Opening {
 
   // The error that opening ends with, or 0.
   int open(Text mode, int number, Text name) {
-    return f.run([&] { openFile(p, mode, number, name); }) ? p.end.lastError : 0;
+    return f.runAndLook([&] { openFile(p, mode, number, name); },
+                        [&] {
+                          handlesAtTheEnd = files.openHandles();
+                          recordsAtTheEnd = p.files.count;
+                        })
+               ? p.end.lastError
+               : 0;
   }
+  // Open handles and records when opening ended (before the end of the
+  // process closes anything).
+  int handlesAtTheEnd = 0;
+  size_t recordsAtTheEnd = 0;
 };
 
 TEST(OpenFile, MakesTheRecordOfAnInputFile) {
@@ -146,8 +156,8 @@ TEST(OpenFile, ErrorsInTheOrderOfTheChecks) {
     size_t records = o.p.files.count;
     EXPECT_EQ(o.open(c.mode, c.number, c.file), c.error) << c.name;
     // A failed opening leaves no handle and no record behind.
-    EXPECT_EQ(o.files.openHandles(), handles) << c.name;
-    EXPECT_EQ(o.p.files.count, records) << c.name;
+    EXPECT_EQ(o.handlesAtTheEnd, handles) << c.name;
+    EXPECT_EQ(o.recordsAtTheEnd, records) << c.name;
   }
 }
 
@@ -164,7 +174,7 @@ TEST(OpenFile, RaisesSevenWhenTheListIsFullAndClosesTheHandle) {
     ASSERT_EQ(o.open("O", number, "f" + std::to_string(number)), 0);
   }
   EXPECT_EQ(o.open("O", 200, "one.more"), 7);
-  EXPECT_EQ(o.files.openHandles(), static_cast<int>(kMaxOpenFiles));
+  EXPECT_EQ(o.handlesAtTheEnd, static_cast<int>(kMaxOpenFiles));
 }
 
 TEST(OpenFile, NumberIsFreeAgainAfterTheClose) {

@@ -118,19 +118,21 @@ TEST(FileOutput, CountsTheColumnSinceTheLastCr) {
 }
 
 TEST(SelectOutput, ErrorsAndTheTargetOfTheNextStatement) {
-  RuleTable table;
-  table.files.addFile("C:\\WORK\\RULEPORT.FIL", "x");
-  ASSERT_EQ(table.error([&] { openFile(table.p, "I", 1, "RULEPORT.FIL"); }), 0);
   struct {
     int number;
     int error;
   } cases[] = {{0, 52}, {256, 52}, {-1, 52}, {2, 52}, {1, 54}, {3, 0}};
   for (const auto& c : cases) {
+    RuleTable table;
+    table.files.addFile("C:\\WORK\\RULEPORT.FIL", "x");
+    ASSERT_EQ(table.error([&] { openFile(table.p, "I", 1, "RULEPORT.FIL"); }), 0);
     EXPECT_EQ(table.error([&] { selectOutput(table.p, c.number); }), c.error) << c.number;
+    if (c.error == 0) {
+      EXPECT_EQ(table.p.outputFile, 3);
+      endOutput(table.p);
+      EXPECT_EQ(table.p.outputFile, 0);
+    }
   }
-  EXPECT_EQ(table.p.outputFile, 3);
-  endOutput(table.p);
-  EXPECT_EQ(table.p.outputFile, 0);
 }
 
 TEST(CloseFile, ANumberNotOpenIsIgnored) {
@@ -221,20 +223,33 @@ TEST(FlushOutput, WriteFailuresOfAFullBuffer) {
     }
     f.machine.files.faults.push_back(c.fault);
     ASSERT_FALSE(f.run([&] { openFile(f.process, "O", 3, c.device ? "lpt" : "ruleport.csv"); }));
-    EXPECT_EQ(f.run([&] {
-                selectOutput(f.process, 3);
-                writeText(f.process, std::string(513, 'b'));
-              }),
+    // The file at the moment of the error, before the end of the process.
+    const OpenFile* file = nullptr;
+    int handles = -1;
+    int waiting = -1;
+    EXPECT_EQ(f.runAndLook(
+                  [&] {
+                    selectOutput(f.process, 3);
+                    writeText(f.process, std::string(513, 'b'));
+                  },
+                  [&] {
+                    file = f.process.files.find(3);
+                    handles = f.machine.files.openHandles();
+                    if (file) waiting = file->position;
+                  }),
               1)
         << c.name;
     EXPECT_EQ(f.process.end.lastError, c.error) << c.name;
-    EXPECT_EQ(f.process.files.find(3) != nullptr, c.stillOpen) << c.name;
-    EXPECT_EQ(f.machine.files.openHandles(), c.stillOpen ? 1 : 0) << c.name;
+    EXPECT_EQ(file != nullptr, c.stillOpen) << c.name;
+    EXPECT_EQ(handles, c.stillOpen ? 1 : 0) << c.name;
+    // The failed bytes are dropped: the end of the process closes the file
+    // without meeting them again.
     if (c.stillOpen) {
-      // The failed bytes are dropped: the end of the process closes the file
-      // without meeting them again.
-      EXPECT_EQ(f.process.files.find(3)->position, 0);
+      EXPECT_EQ(waiting, 0) << c.name;
     }
+    size_t writes = 0;
+    for (const auto& call : f.machine.files.calls) writes += call.op == Op::kWrite;
+    EXPECT_EQ(writes, static_cast<size_t>(c.fault.nth)) << c.name;
   }
 }
 

@@ -250,10 +250,13 @@ TEST(ReadLine, ReadFailuresOfTheSecondBlock) {
   for (const auto& c : cases) {
     WorkingCopy copy(std::string(600, 'a'));
     copy.f.machine.files.faults.push_back({FakeFiles::Op::kRead, 2, c.status});
-    EXPECT_EQ(copy.f.run([&] { readLine(copy.p, 1); }), 1);
+    bool openAtTheError = false;
+    EXPECT_EQ(copy.f.runAndLook([&] { readLine(copy.p, 1); },
+                                [&] { openAtTheError = copy.p.files.find(1) != nullptr; }),
+              1);
     EXPECT_EQ(copy.p.end.lastError, c.error);
     // A failing read leaves the file open.
-    EXPECT_NE(copy.p.files.find(1), nullptr);
+    EXPECT_TRUE(openAtTheError);
   }
 }
 
