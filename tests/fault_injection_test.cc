@@ -3,10 +3,12 @@
 //
 // Every run must end either normally with the whole table, or with the error
 // number that the program's error tables give for that operation and
-// failure; the rule table it leaves is a prefix of the whole one holding
-// every block written before the fault; every handle is closed exactly once;
-// no other file is created; and a second run on the same files, without the
-// fault, gives the whole table.
+// failure and its message; the rule table it leaves is a prefix of the whole
+// one holding every block written before the fault (or, while its cut has
+// not gone out, what an earlier run left); every handle is closed exactly
+// once; no other file is created; and a second run on the same files,
+// without the fault, gives the whole table. Each loop runs once in an empty
+// directory and once over the output files of an earlier run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,10 +196,19 @@ struct ProgramRun {
   std::unique_ptr<Process> process;
 };
 
+// What an earlier run left behind: both longer than what this run writes.
+const std::string kEarlierFirstLineFile = "the first line of a much older filter file\r\n";
+const std::string kEarlierTable = std::string(3000, '#') + "\r\n";
+
 // A machine whose interpreter copies the named filter file to the working
 // copy, and whose standard input is a file, so no continue prompt waits.
-std::unique_ptr<FakeMachine> freshMachine() {
+// earlierRun: the current directory holds the output files of an earlier run.
+std::unique_ptr<FakeMachine> freshMachine(bool earlierRun) {
   auto m = std::make_unique<FakeMachine>();
+  if (earlierRun) {
+    m->files.addFile(kFirstLineFile, kEarlierFirstLineFile);
+    m->files.addFile(kRuleTable, kEarlierTable);
+  }
   m->files.addDirectory("C:\\SRC");
   m->files.addFile(kFilterFile, filterFile());
   m->files.standardInput = DeviceInfo{};
@@ -336,26 +347,61 @@ bool holdsFatalMessage(const std::string& console, const std::string& text) {
 struct FaultCase {
   Op op;
   Failure failure;
+  bool earlierRun = false;  // the output files of an earlier run are there
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
-  *out << opName(c.op) << ", " << c.failure.name;
+  *out << opName(c.op) << ", " << c.failure.name << (c.earlierRun ? ", after an earlier run" : "");
 }
 
 std::string caseName(const testing::TestParamInfo<FaultCase>& info) {
-  return std::string(opName(info.param.op)) + "_" + info.param.failure.name;
+  return std::string(opName(info.param.op)) + "_" + info.param.failure.name +
+         (info.param.earlierRun ? "_AfterAnEarlierRun" : "");
 }
 
 class FaultLoop : public testing::TestWithParam<FaultCase> {};
 
+// Whether the write of zero bytes that cuts path went out; failing is the
+// index of the failing call in the calls log.
+bool cutWentOut(const ProgramRun& run, const std::string& path, size_t failing,
+                const Failure& failure) {
+  const std::vector<FakeFiles::Call>& calls = run.machine.files.calls;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const FakeFiles::Call& c = calls[i];
+    // A short write cannot fail to write nothing.
+    bool failed = i == failing && failure.shortBy == 0;
+    if (c.op == Op::kWrite && c.size == 0 && !failed && run.log.pathOf(c.handle) == path) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Checks an output file that a failed run left: until its cut went out it
+// holds what it held before (earlier, or nothing); afterwards a prefix of
+// whole.
+void checkOutputAfterFault(const ProgramRun& run, const std::string& path, size_t failing,
+                           const Failure& failure, const std::string& earlier,
+                           const std::string& whole) {
+  FakeFiles& files = run.machine.files;
+  if (!files.exists(path)) return;
+  const std::string data = files.contents(path);
+  if (!cutWentOut(run, path, failing, failure)) {
+    EXPECT_EQ(data, earlier) << path << " changed, but was never cut";
+  } else {
+    EXPECT_EQ(data, whole.substr(0, data.size())) << path << " is not a prefix of its whole";
+  }
+}
+
 // Checks the rule table that a failed run left; failing is the index of the
 // failing call in the calls log, and every call before it has succeeded.
-void checkTableAfterFault(const ProgramRun& run, Op op, size_t failing) {
+void checkTableAfterFault(const ProgramRun& run, Op op, size_t failing,
+                          const Failure& failure, const std::string& earlier) {
   FakeFiles& files = run.machine.files;
   if (!files.exists(kRuleTable)) return;
+  checkOutputAfterFault(run, kRuleTable, failing, failure, earlier, wholeTable());
+  if (!cutWentOut(run, kRuleTable, failing, failure)) return;
   const std::string csv = files.contents(kRuleTable);
-  const std::string whole = wholeTable();
-  EXPECT_EQ(csv, whole.substr(0, csv.size())) << "the table is not a prefix of the whole table";
 
   size_t blockBytes = 0;  // bytes of the whole blocks that went out before the fault
   for (size_t i = 0; i < failing; ++i) {
@@ -388,7 +434,7 @@ TEST_P(FaultLoop, EveryCallOfTheOperationFailsInTurn) {
     const std::string where = std::string(opName(c.op)) + ", " + c.failure.name +
                               ", call " + std::to_string(n) + ": ";
     SCOPED_TRACE(where);
-    std::unique_ptr<FakeMachine> machine = freshMachine();
+    std::unique_ptr<FakeMachine> machine = freshMachine(c.earlierRun);
     FakeFiles& files = machine->files;
     files.faults = {FakeFiles::Fault{c.op, n, c.failure.status, c.failure.shortBy}};
 
@@ -429,12 +475,11 @@ TEST_P(FaultLoop, EveryCallOfTheOperationFailsInTurn) {
       }
       EXPECT_EQ(countShown, run.process->step == Step::kCloseFiles)
           << where << "the count line and a failure before the last closing";
-      if (files.exists(kFirstLineFile)) {
-        const std::string out = files.contents(kFirstLineFile);
-        const std::string line = kFirstLine + "\r\n";
-        EXPECT_EQ(out, line.substr(0, out.size())) << where << "the first-line file";
-      }
-      checkTableAfterFault(run, c.op, failing);
+      const std::string earlierOut = c.earlierRun ? kEarlierFirstLineFile : "";
+      const std::string earlierCsv = c.earlierRun ? kEarlierTable : "";
+      checkOutputAfterFault(run, kFirstLineFile, failing, c.failure, earlierOut,
+                            kFirstLine + "\r\n");
+      checkTableAfterFault(run, c.op, failing, c.failure, earlierCsv);
     }
 
     EXPECT_EQ(files.openHandles(), 0) << where << "a handle was left open";
@@ -473,9 +518,13 @@ std::vector<FaultCase> faultCases() {
                                          kGeneralFailure};
   std::vector<FaultCase> cases;
   auto add = [&](Op op, std::vector<Failure> dosErrors, bool shortWrite) {
-    for (const Failure& f : dosErrors) cases.push_back({op, f});
-    for (const Failure& f : critical) cases.push_back({op, f});
-    if (shortWrite) cases.push_back({op, kShortWrite});
+    for (bool earlierRun : {false, true}) {
+      // Over the files of an earlier run nothing is created.
+      if (earlierRun && op == Op::kCreate) continue;
+      for (const Failure& f : dosErrors) cases.push_back({op, f, earlierRun});
+      for (const Failure& f : critical) cases.push_back({op, f, earlierRun});
+      if (shortWrite) cases.push_back({op, kShortWrite, earlierRun});
+    }
   };
   const std::vector<Failure> opening = {kPathNotFound, kTooManyOpenFiles, kAccessDenied,
                                         kSharingViolation};
