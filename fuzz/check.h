@@ -28,12 +28,22 @@ inline std::string visible(std::string_view bytes) {
   return shown;
 }
 
-// Aborts with property and detail when holds is false.
-inline void check(bool holds, std::string_view property, std::string_view detail = {}) {
-  if (holds) return;
+[[noreturn]] inline void fail(std::string_view property, std::string_view detail) {
   std::fprintf(stderr, "\nproperty broken: %.*s\n%.*s\n", static_cast<int>(property.size()),
                property.data(), static_cast<int>(detail.size()), detail.data());
   std::abort();
+}
+
+// Aborts with property when holds is false.
+inline void check(bool holds, std::string_view property) {
+  if (!holds) fail(property, {});
+}
+
+// Aborts with property and the text that detail() makes when holds is
+// false; detail runs only then, so a check costs nothing when it holds.
+template <typename Detail>
+inline void check(bool holds, std::string_view property, Detail&& detail) {
+  if (!holds) fail(property, detail());
 }
 
 // "name: <bytes>" lines for a detail message.

@@ -30,8 +30,7 @@ using rp::fuzz::shown;
 constexpr char kPath[] = "C:\\WORK\\RULEPORT.FIL";
 constexpr size_t kBlock = 512;
 
-void checkReference(std::string_view file,
-                    const std::vector<rp::fuzz::ReferenceLine>& lines) {
+void checkReference(std::string_view file, const std::vector<rp::fuzz::ReferenceLine>& lines) {
   std::string joined;
   for (const auto& line : lines) joined += line.bytes + line.end;
   std::string expected;
@@ -39,7 +38,7 @@ void checkReference(std::string_view file,
     if (c != '\0') expected += c;
   }
   check(joined == expected, "the lines and their ends give back the data less its NULs",
-        shown("joined", joined) + shown("data", expected));
+        [&] { return shown("joined", joined) + shown("data", expected); });
 }
 
 void checkReads(const rp::FakeFiles& files, std::string_view file) {
@@ -54,8 +53,9 @@ void checkReads(const rp::FakeFiles& files, std::string_view file) {
     ++reads;
     check(call.size == kBlock, "the file is asked for blocks of 512 bytes");
   }
-  check(reads <= allowed, "the file is not read past the block of its end",
-        "reads: " + std::to_string(reads) + ", allowed: " + std::to_string(allowed));
+  check(reads <= allowed, "the file is not read past the block of its end", [&] {
+    return "reads: " + std::to_string(reads) + ", allowed: " + std::to_string(allowed);
+  });
 }
 
 }  // namespace
@@ -77,15 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool atEnd = rp::atEndOfFile(p, 1);
       check(rp::atEndOfFile(p, 1) == atEnd, "atEndOfFile consumes nothing");
       check(atEnd == (next == lines.size()), "atEndOfFile is true exactly when no line is left",
-            "line " + std::to_string(next) + " of " + std::to_string(lines.size()));
+            [&] { return "line " + std::to_string(next) + " of " + std::to_string(lines.size()); });
       if (atEnd) break;
       tooLong = lines[next].bytes.size() > rp::kTextMaxLength;
       const size_t mark = p.texts.mark();
       const rp::Text line = rp::readLine(p, 1);
       check(!tooLong, "a line beyond 32,767 bytes is not delivered");
-      check(line == lines[next].bytes, "readLine gives the line",
-            "line " + std::to_string(next) + "\n" + shown("want", lines[next].bytes) +
-                shown("got", line));
+      check(line == lines[next].bytes, "readLine gives the line", [&] {
+        return "line " + std::to_string(next) + "\n" + shown("want", lines[next].bytes) +
+               shown("got", line);
+      });
       p.texts.release(mark);
     }
     rp::readLine(p, 1);
@@ -93,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(status.has_value(), "a readLine at the end does not return");
   if (tooLong) {
     check(p.end.lastError == 5, "a line beyond 32,767 bytes raises error 5",
-          "error " + std::to_string(p.end.lastError));
+          [&] { return "error " + std::to_string(p.end.lastError); });
   } else {
     check(next == lines.size(), "every line is read");
     check(p.end.lastError == 62, "a readLine at the end raises error 62",
-          "error " + std::to_string(p.end.lastError));
+          [&] { return "error " + std::to_string(p.end.lastError); });
   }
   checkReads(f.machine.files, file);
   return 0;

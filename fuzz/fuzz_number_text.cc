@@ -161,9 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string got = rp::numberText(value);
   char pattern[16];
   std::snprintf(pattern, sizeof pattern, "%08X", static_cast<unsigned>(bits));
-  rp::fuzz::check(got == want, "numberText gives the text of the exact value",
-                  std::string("bits: ") + pattern + "\n" + rp::fuzz::shown("want", want) +
-                      rp::fuzz::shown("got", got));
-  rp::fuzz::check(got.size() <= 13, "numberText is at most 13 bytes", rp::fuzz::shown("got", got));
+  rp::fuzz::check(got == want, "numberText gives the text of the exact value", [&] {
+    return std::string("bits: ") + pattern + "\n" + rp::fuzz::shown("want", want) +
+           rp::fuzz::shown("got", got);
+  });
+  rp::fuzz::check(got.size() <= 13, "numberText is at most 13 bytes",
+                  [&] { return rp::fuzz::shown("got", got); });
   return 0;
 }

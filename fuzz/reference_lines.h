@@ -24,9 +24,7 @@ struct ReferenceLine {
 };
 
 // The data of a file: the bytes before its first Ctrl-Z.
-inline std::string_view dataOf(std::string_view file) {
-  return file.substr(0, file.find('\x1A'));
-}
+inline std::string_view dataOf(std::string_view file) { return file.substr(0, file.find('\x1A')); }
 
 inline std::vector<ReferenceLine> referenceLines(std::string_view file) {
   const std::string_view data = dataOf(file);
