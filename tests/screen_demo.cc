@@ -62,6 +62,12 @@ int deeper(int n, int limit) {
   return deeper(n + 1, limit) + frame[0];
 }
 
+// A real division by zero, also in a build that checks for undefined
+// behaviour, so that the processor's fault is what ends it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) int divide(int dividend, int divisor) {
+  return dividend / divisor;
+}
+
 // The interpreter call as the program makes it.
 void copy(rp::Process& p, Keys& keys) {
   rp::ScreenState& s = p.screen;
@@ -124,8 +130,8 @@ int main(int argc, char** argv) {
     p.platform.display.flush();
     raise(SIGSEGV);
   } else if (mode == "divide") {
-    volatile int dividend = 7, zero = 0;
-    volatile int quotient = dividend / zero;
+    volatile int zero = 0;
+    volatile int quotient = divide(7, zero);
     (void)quotient;
   }
   // The system's own output goes on behind the screen writer's.
