@@ -13,9 +13,11 @@ each in a fresh temporary directory, with standard input and output on
 
 Before the timed runs, one untimed round per size checks that the Python peer
 writes RULEPORT.CSV and RULEPORT.OUT byte for byte as ruleport does; the bench
-stops with an error if not. Wall time is taken around spawn and wait; peak
-memory is ru_maxrss of the waited-for command, which covers the process and its
-own children (ruleport and its interpreter).
+stops with an error if not. Wall time is taken around spawn and wait, CPU
+time from the rusage of the command and the children it waited for. Peak
+memory comes from a second, untimed run of each command in every round under
+/usr/bin/time -f %M: ru_maxrss of the command and its own children (for
+ruleport: the larger of ruleport and its interpreter).
 
 Build first:  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build
 Then:         python3 bench/run.py [--sizes 50,100000,1000000] [--runs 5] [--bin build/ruleport]
