@@ -64,7 +64,7 @@ int deeper(int n, int limit) {
 
 // A real division by zero, also in a build that checks for undefined
 // behaviour, so that the processor's fault is what ends it.
-__attribute__((no_sanitize("integer-divide-by-zero"))) int divide(int dividend, int divisor) {
+__attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int divide(int dividend, int divisor) {
   return dividend / divisor;
 }
 

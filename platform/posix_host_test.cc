@@ -1,0 +1,281 @@
+// The host and the keyboard are made once per process, so each case runs in
+// a child process of its own, without a controlling terminal.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_terminal.h"
+
+namespace rp {
+namespace {
+
+struct ChildEnd {
+  int status = -1;  // exit status; 128 + N for signal N
+  std::string out, err;
+};
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs body in a child process in a session of its own (so no terminal is
+// touched), standard output and error into pipes; body's result is the exit
+// status unless it ends the process itself.
+ChildEnd inChild(const std::function<int()>& body) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(err[0]);
+    _exit(body());
+  }
+  close(out[1]);
+  close(err[1]);
+  ChildEnd end;
+  end.err = readAll(err[0]);
+  end.out = readAll(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return end;
+}
+
+Host& hostWith(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "ruleport");
+  arguments.push_back(nullptr);
+  return posixHost(static_cast<int>(arguments.size() - 1), const_cast<char**>(arguments.data()));
+}
+
+TEST(PosixHost, CommandTailIsTheArgumentsJoinedByBlanksEndedByCr) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {{}, "\r"},
+      {{"Filters.pce"}, "Filters.pce\r"},
+      {{"\"My Mail\\Filters.pce\""}, "\"My Mail\\Filters.pce\"\r"},
+      {{"a b", "", "c"}, "a b  c\r"},
+      {{"\x84\x94"}, "\x84\x94\r"},
+  };
+  for (const Case& c : cases) {
+    ChildEnd end = inChild([&] {
+      std::string tail = hostWith(c.arguments).commandTail();
+      return tail == c.tail ? 0 : 1;
+    });
+    EXPECT_EQ(end.status, 0) << testing::PrintToString(c.tail);
+  }
+}
+
+TEST(PosixHost, EnvironmentIsTheProcessEnvironmentInOrder) {
+  ChildEnd end = inChild([] {
+    clearenv();
+    setenv("Zeta", "1", 1);
+    setenv("COMSPEC", "C:\\SHELL.EXE", 1);
+    setenv("comspec", "lower", 1);
+    std::vector<std::string> expected = {"Zeta=1", "COMSPEC=C:\\SHELL.EXE", "comspec=lower"};
+    return hostWith({}).environment() == expected ? 0 : 1;
+  });
+  EXPECT_EQ(end.status, 0);
+}
+
+TEST(PosixHost, MemoryChecksFollowTheStackLimit) {
+  struct Case {
+    rlim_t limit;
+    bool fits, reserve;
+  };
+  const Case cases[] = {
+      {32 * 1024, false, false},
+      {64 * 1024, true, false},
+      {255 * 1024, true, false},
+      {256 * 1024, true, true},
+      {8 * 1024 * 1024, true, true},
+      {RLIM_INFINITY, true, true},
+  };
+  for (const Case& c : cases) {
+    ChildEnd end = inChild([&] {
+      Host& host = hostWith({});
+      rlimit limit{};
+      getrlimit(RLIMIT_STACK, &limit);
+      limit.rlim_cur = c.limit;
+      if (c.limit == RLIM_INFINITY || c.limit > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
+      if (limit.rlim_cur != c.limit) return 77;  // the hard limit forbids it
+      setrlimit(RLIMIT_STACK, &limit);
+      Host::Memory m = host.memory();
+      return m.stackFits == c.fits && m.stackReserve == c.reserve && m.textStoreRoom &&
+                     m.dynamicMemory
+                 ? 0
+                 : 1;
+    });
+    if (end.status == 77) continue;
+    EXPECT_EQ(end.status, 0) << "stack limit " << c.limit;
+  }
+}
+
+TEST(PosixHost, TheEndSendsWhatTheConsoleCollectedAndGivesTheStatus) {
+  ChildEnd end = inChild([]() -> int {
+    Host& host = hostWith({});
+    posixConsole().write("Datei bereits ge\x94");
+    posixConsole().write("ffnet\r\n");
+    host.exitProcess(7);
+  });
+  EXPECT_EQ(end.status, 7);
+  // Not a terminal: the bytes as they are.
+  EXPECT_EQ(end.out, "Datei bereits ge\x94" "ffnet\r\n");
+}
+
+Fault gFault;
+void noteFault(Fault fault) {
+  gFault = fault;
+  _exit(fault == Fault::kDivideError ? 3 : 4);
+}
+
+__attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void divide(int a, int b) {
+  volatile int quotient = a / b;
+  (void)quotient;
+}
+
+TEST(PosixHost, FaultsGoToTheHandlerOrEndTheCrashWay) {
+  // (what happens, handler in place, exit status)
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    bool handler;
+    int status;
+  };
+  volatile int zero = 0;
+  const std::vector<Case> cases = {
+      {"division", [&] { divide(7, zero); }, true, 3},
+      {"SIGSEGV sent", [] { raise(SIGSEGV); }, true, 255},
+      {"abort", [] { abort(); }, true, 255},
+      // The action from before comes back.
+      {"division after putBackFaults", [&] { divide(7, zero); }, false, 9},
+  };
+  for (const Case& c : cases) {
+    ChildEnd end = inChild([&] {
+      Host& host = hostWith({});
+      signal(SIGFPE, [](int) { _exit(9); });
+      host.takeOverFaults(noteFault);
+      if (!c.handler) host.putBackFaults();
+      c.fault();
+      return 0;
+    });
+    EXPECT_EQ(end.status, c.status) << c.name;
+    if (c.status == 255) {
+      EXPECT_NE(end.err.find("ended by signal"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(PosixHost, FaultHandlersArePutBackExactly) {
+  ChildEnd end = inChild([] {
+    Host& host = hostWith({});
+    signal(SIGQUIT, SIG_IGN);
+    host.takeOverFaults(noteFault);
+    struct sigaction during{};
+    sigaction(SIGQUIT, nullptr, &during);
+    host.putBackFaults();
+    struct sigaction after{};
+    sigaction(SIGQUIT, nullptr, &after);
+    struct sigaction pipe{};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    bool ok = during.sa_handler != SIG_IGN && after.sa_handler == SIG_IGN &&
+              pipe.sa_handler == SIG_DFL;
+    return ok ? 0 : 1;
+  });
+  EXPECT_EQ(end.status, 0);
+}
+
+TEST(PosixHost, AClosedOutputDoesNotEndTheRun) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[1]);
+    Host& host = hostWith({});
+    host.takeOverFaults(noteFault);
+    usleep(100000);  // the reading end closes meanwhile
+    posixConsole().write("nobody reads this");
+    posixConsole().flush();
+    host.exitProcess(5);
+  }
+  close(out[1]);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+struct Breaks {
+  std::atomic<int> count{0};
+};
+
+bool countBreak(void* context, const KeyEvent& event) {
+  if (event.key == Key::kBreak && event.ctrl && !event.alt) {
+    static_cast<Breaks*>(context)->count.fetch_add(1);
+  }
+  return false;
+}
+
+TEST(PosixKeyboard, SignalsComeAsCtrlBreakAndTheSignalActionsComeBack) {
+  ChildEnd end = inChild([] {
+    signal(SIGINT, SIG_IGN);
+    Keyboard& keyboard = posixKeyboard();
+    Breaks breaks;
+    keyboard.arm(countBreak, &breaks);
+    raise(SIGINT);
+    keyboard.waitForKeyEvent();  // the handler ran: no wait
+    if (breaks.count.load() != 1) return 1;
+    raise(SIGHUP);
+    raise(SIGTERM);
+    if (breaks.count.load() != 3) return 2;
+    keyboard.readKey();  // no terminal, and an end was asked for: no wait
+    keyboard.disarm();
+    struct sigaction interrupt{}, terminate{};
+    sigaction(SIGINT, nullptr, &interrupt);
+    sigaction(SIGTERM, nullptr, &terminate);
+    if (interrupt.sa_handler != SIG_IGN || terminate.sa_handler != SIG_DFL) return 3;
+    raise(SIGINT);  // ignored again
+    return breaks.count.load() == 3 ? 0 : 4;
+  });
+  EXPECT_EQ(end.status, 0);
+}
+
+TEST(PosixDisplay, WithoutATerminalThereIsNoDisplay) {
+  ChildEnd end = inChild([] {
+    Display& display = posixDisplay();
+    if (display.present() || display.columns() != 80 || display.rows() != 25) return 1;
+    display.clearRows(1, 25, 7);
+    display.putCells(1, 1, "x", 7);
+    display.setCursor(3, 4);
+    int row = 0, column = 0;
+    display.readCursor(&row, &column);
+    return row == 3 && column == 4 ? 0 : 2;
+  });
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(end.out, "");
+}
+
+}  // namespace
+}  // namespace rp
