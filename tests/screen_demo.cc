@@ -5,13 +5,15 @@
 //   screen_demo [MODE]
 //
 // MODE: "end" (the default) ends after the output; "wait" waits for a key
-// first (Ctrl+C ends with status 1); "copy" hands the display to the
+// first (Ctrl+C ends with status 1); "keys" shows what each key is, up to
+// a "q"; "copy" hands the display to the
 // interpreter for "copy demo.src demo.dst" and goes on where it left the
 // cursor; "crash" ends by SIGSEGV; "divide" divides by zero and "overflow"
 // overflows the stack, which the fault handler ends with status 1. Every
 // end but the crash writes a console line last.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -23,19 +25,39 @@
 
 namespace {
 
+// What the key handler saw, kept in atomics only as the handler must.
 struct Keys {
+  static constexpr int kKept = 64;
   std::atomic<int> typed{0};
   std::atomic<bool> breakPressed{false};
+  std::atomic<uint16_t> seen[kKept] = {};  // key | ctrl 0x100 | alt 0x200 | first byte << 10
 };
 
 bool onKey(void* context, const rp::KeyEvent& event) {
   auto* keys = static_cast<Keys*>(context);
-  if (event.key == rp::Key::kBreak && event.ctrl) {
+  int n = keys->typed.load();
+  if (n < Keys::kKept) {
+    unsigned first = event.bytes.empty() ? 0 : static_cast<unsigned char>(event.bytes[0]) & 0x3F;
+    keys->seen[n].store(static_cast<uint16_t>(static_cast<unsigned>(event.key) |
+                                              (event.ctrl ? 0x100 : 0) | (event.alt ? 0x200 : 0) |
+                                              (first << 10)));
+  }
+  if (event.key == rp::Key::kBreak && event.ctrl && !event.alt) {
     keys->breakPressed.store(true);
     return false;
   }
   keys->typed.fetch_add(1);
   return true;
+}
+
+// "Insert ctrl", "Other alt", ... for a kept key.
+std::string describe(uint16_t seen) {
+  static const char* const kNames[] = {"Other", "Break", "NumLock", "PrintScreen", "Insert",
+                                       "F9", "CapsLock", "ScrollLock", "Shift", "Ctrl", "Alt"};
+  std::string text = kNames[seen & 0xFF];
+  if (seen & 0x100) text += " ctrl";
+  if (seen & 0x200) text += " alt";
+  return text;
 }
 
 rp::Process* gProcess = nullptr;
@@ -121,6 +143,22 @@ int main(int argc, char** argv) {
     }
     p.platform.keyboard.readKey();
     rp::writeToScreen(p, " key read");
+  } else if (mode == "keys") {
+    // Shows each key until a "q" comes.
+    rp::writeScreenLineEnd(p);
+    rp::writeToScreen(p, "keys:");
+    int shown = 0;
+    for (;;) {
+      p.platform.keyboard.waitForKeyEvent();
+      int n = std::min(keys.typed.load(), static_cast<int>(Keys::kKept));
+      bool quit = false;
+      for (; shown < n; ++shown) {
+        uint16_t seen = keys.seen[shown].load();
+        rp::writeToScreen(p, " " + describe(seen));
+        quit = quit || (seen >> 10) == ('q' & 0x3F);
+      }
+      if (quit || keys.breakPressed.load()) break;
+    }
   } else if (mode == "copy") {
     rp::writeScreenLineEnd(p);
     copy(p, keys);

@@ -83,6 +83,22 @@ class ScreenTest(unittest.TestCase):
                 pane.wait_for_text(text)
                 self.assert_terminal_as_found(pane)
 
+    def test_keys_arrive_as_the_pc_combinations_they_stand_for(self):
+        pane = tmux.Pane([DEMO, "keys"], width=200, height=HEIGHT)
+        self.addCleanup(pane.close)
+        pane.wait_for_text("keys:")
+        # tmux key names (Ctrl+C ends the wait: the ends test has it);
+        # Escape alone waits for the next key in vain.
+        pane.send_keys("a", "C-s", "C-p", "M-x", "IC", "F9", "C-IC", "M-F9", "Escape")
+        time.sleep(0.5)
+        pane.send_keys("M-C-c", "M-C-s", "C-a", "Tab", "Enter", "BSpace", "é", "q")
+        self.assertEqual(pane.wait_for_end(), 0)
+        shown = [r for r in pane.capture() if r.startswith("keys:")]
+        self.assertEqual(shown, ["keys: " + " ".join([
+            "Other", "NumLock ctrl", "PrintScreen ctrl", "Other alt", "Insert", "F9",
+            "Insert ctrl", "F9 alt", "Other", "Break ctrl alt", "NumLock ctrl alt",
+            "Other ctrl", "Other", "Other", "Other", "Other", "Other"])])
+
     def test_the_interpreter_output_goes_on_where_the_program_stopped(self):
         work = tempfile.mkdtemp(prefix="rp-screen-")
         self.addCleanup(shutil.rmtree, work, ignore_errors=True)
