@@ -1,0 +1,120 @@
+"""Runs of the built ruleport for the whole-program tests: in an 80x25 tmux
+pane (tmux.py) or with its output redirected, each in a scratch directory.
+
+    import runs
+    runs.require_program()                  # exit 77 when it is not built
+    class T(runs.TerminalCase):             # skips when tmux cannot start
+        def test_x(self):
+            work = self.scratch()
+            pane = self.pane([runs.PROGRAM, "f.pce"], cwd=work)
+            self.assert_terminal_as_found(pane)
+
+Standard library only.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux  # noqa: E402
+
+BUILD = os.environ.get("RULEPORT_BUILD", "build")
+PROGRAM = os.path.abspath(os.path.join(BUILD, "ruleport"))
+SHELL = os.path.abspath(os.path.join(BUILD, "ruleport-shell"))
+TESTS = os.path.dirname(os.path.abspath(__file__))
+WIDTH, HEIGHT = 80, 25
+
+BANNER_ROWS = [
+    "RULEPORT - Exporting Eudor filter rules to a CSV table.",
+    "RULEPORT contributors, Version 1.0 vom 15. Mai 2007.",
+    "Siehe auch https://ruleport.example.org/software/ruleport.html",
+]
+BANNER = b"".join(row.encode() + b"\r\n" for row in BANNER_ROWS)
+COPIED_ROW = "1 Datei(en) kopiert"
+PROMPT = "Beliebige Taste zum Fortsetzen drücken"
+BREAK = "*Unterbrochen*"
+# Where a fatal message was raised, as it follows the message's text.
+LOCATION = r" in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse [0-9A-F]{4}:[0-9A-F]{4}"
+
+# The program's own settings come from the environment only: none of the
+# caller's.
+for name in ("COMSPEC", "LPT1"):
+    os.environ.pop(name, None)
+
+# An interpreter that reports success and copies nothing: the working copy
+# that the test put there is read.
+NO_COPY = shutil.which("true") or "/bin/true"
+
+
+def require_program():
+    if not os.access(PROGRAM, os.X_OK):
+        print("skipped: no %s" % PROGRAM, file=sys.stderr)
+        sys.exit(77)
+
+
+class Case(unittest.TestCase):
+    def scratch(self):
+        directory = tempfile.mkdtemp(prefix="rp-run-")
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        return directory
+
+    def read(self, directory, name):
+        with open(os.path.join(directory, name), "rb") as f:
+            return f.read()
+
+    def wait_until(self, test, what, timeout=10):
+        """Polls test() until it is true; fails with `what` at the deadline."""
+        deadline = time.monotonic() + timeout
+        while not test():
+            if time.monotonic() > deadline:
+                self.fail("never happened: " + what)
+            time.sleep(0.02)
+
+
+class TerminalCase(Case):
+    """Tests on a real terminal; skipped where tmux cannot start."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = tmux.unavailable()
+        if reason:
+            raise unittest.SkipTest("no terminal to test on: " + reason)
+
+    def pane(self, argv, cwd, env=None):
+        try:
+            pane = tmux.Pane(argv, width=WIDTH, height=HEIGHT, env=env, cwd=cwd)
+        except tmux.TmuxUnavailable as e:
+            self.skipTest("tmux cannot start a pane: %s" % e)
+        self.addCleanup(pane.close)
+        return pane
+
+    def assert_terminal_as_found(self, pane):
+        self.assertTrue(pane.cursor_flag(), "cursor hidden after the end")
+        self.assertEqual(pane.scroll_region(), (0, HEIGHT - 1), "a scroll region is left")
+        self.assertEqual(pane.stty_after(), pane.stty_before(), "terminal mode changed")
+
+    def assert_still_waiting(self, pane, what):
+        """The program has not ended a while after `what` showed."""
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            self.assertFalse(pane.ended(), "ended without a key after " + what)
+            time.sleep(0.05)
+
+
+def lines(pane):
+    """The pane's text with rows that the terminal wrapped joined again, so
+    that a message written past the last column reads as one line."""
+    out = subprocess.run(["tmux", "-L", pane.socket, "capture-pane", "-p", "-J"],
+                         capture_output=True, text=True, timeout=20).stdout
+    return [line.rstrip() for line in out.split("\n")]
+
+
+def location(message):
+    """A pattern for a whole line: the message and its location text."""
+    return "^" + re.escape(message) + LOCATION + "$"

@@ -1,0 +1,140 @@
+"""The whole program on a real terminal: ruleport in an 80x25 tmux pane.
+
+What the user sees of a run (the banner, the interpreter's line, the rows
+of marks and the count line), of a fatal error and of the stop after "Rule
+wrong", that the continue prompt waits for a key, and that every end leaves
+the terminal as it was found: cursor visible, no scroll region, the same
+terminal mode. While a run goes on the text area scrolls and the last row
+stays blank.
+"""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import filters  # noqa: E402
+import runs  # noqa: E402
+from runs import HEIGHT, PROGRAM, WIDTH  # noqa: E402
+
+
+class NormalRunTest(runs.TerminalCase):
+    def test_rows_of_marks_and_the_count_line(self):
+        # (rules, the rows from row 5 on: marks, then the count line)
+        cases = [
+            (0, ["", "0 rules."]),
+            (1, ["*", "1 rules."]),
+            (79, ["*" * 79, "79 rules."]),
+            (80, ["*" * 80, "80 rules."]),
+            (100, ["*" * 80, "*" * 20, "100 rules."]),
+            (160, ["*" * 80, "*" * 80, "160 rules."]),
+        ]
+        for rules, rows in cases:
+            with self.subTest(rules=rules):
+                work = self.scratch()
+                filters.write(os.path.join(work, "filters.pce"), rules)
+                pane = self.pane([PROGRAM, "filters.pce"], cwd=work)
+                self.assertEqual(pane.wait_for_end(), 0)
+                screen = pane.capture()
+                self.assertEqual(screen[:3], runs.BANNER_ROWS)
+                self.assertEqual(screen[3].strip(), runs.COPIED_ROW)
+                self.assertEqual(screen[4:4 + len(rows)], rows)
+                self.assertEqual(screen[4 + len(rows):], [""] * (HEIGHT - 4 - len(rows)))
+                self.assertEqual(pane.cursor(), (1, 5 + len(rows)))
+                self.assert_terminal_as_found(pane)
+
+    def test_a_long_run_scrolls_the_text_area_and_never_the_last_row(self):
+        work = self.scratch()
+        feed = filters.EndlessFilterFile(work)
+        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        pane.wait_for_text("*" * WIDTH)
+        # Look at it again and again while the marks scroll through the area.
+        looks = 0
+        deadline = time.monotonic() + 20
+        while looks < 10 or feed.written < 500 * WIDTH:
+            self.assertLess(time.monotonic(), deadline, "the run does not go on")
+            screen = pane.capture()
+            self.assertFalse(pane.ended(), "\n".join(screen))
+            self.assertEqual(screen[HEIGHT - 1], "", "the last row was written")
+            self.assertEqual(pane.scroll_region(), (0, HEIGHT - 2))
+            self.assertFalse(pane.cursor_flag(), "cursor visible during the run")
+            looks += 1
+            time.sleep(0.02)
+        self.assertNotEqual(pane.stty_now(), pane.stty_before(), "not in the run's mode")
+
+        feed.stop()
+        feed.close()
+        self.assertEqual(pane.wait_for_end(), 0)
+        screen = pane.capture()
+        count = "%d rules." % feed.written
+        self.assertIn(count, screen)
+        at = screen.index(count)
+        self.assertEqual(screen[at - 1], "*" * (feed.written % WIDTH or WIDTH))
+        self.assertEqual(screen[:at - 1], ["*" * WIDTH] * (at - 1))
+        self.assertEqual(screen[at + 1:], [""] * (HEIGHT - at - 1))
+        self.assert_terminal_as_found(pane)
+
+
+class FatalEndTest(runs.TerminalCase):
+    def test_a_fatal_error_shows_its_message_and_waits_for_a_key(self):
+        # (case, COMSPEC, what stands between the banner and the message,
+        # the message)
+        cases = [
+            ("a missing filter file", None,
+             ["Datei nicht gefunden - MISSING.PCE", ""], "Datei nicht gefunden"),
+            ("COMSPEC naming a missing file", "C:\\NO\\SUCH\\COMMAND.COM",
+             [""], "Unzulässiger Funktionsaufruf"),
+        ]
+        for name, comspec, between, message in cases:
+            with self.subTest(name):
+                work = self.scratch()
+                env = {"COMSPEC": comspec} if comspec else None
+                pane = self.pane([PROGRAM, "missing.pce"], cwd=work, env=env)
+                pane.wait_for_text(runs.PROMPT)
+                self.assert_still_waiting(pane, "the prompt")
+                text = runs.lines(pane)
+                self.assertEqual(text[:3], runs.BANNER_ROWS)
+                self.assertEqual([line.strip() for line in text[3:3 + len(between)]], between)
+                at = 3 + len(between)
+                self.assertRegex(text[at], runs.location(message))
+                self.assertEqual(text[at + 1:at + 3], ["", runs.PROMPT])
+                pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), 1)
+                self.assertNotIn("x", "".join(runs.lines(pane)[at + 2:]))
+                self.assert_terminal_as_found(pane)
+
+    def test_rule_wrong_stops_the_run_after_the_marks(self):
+        # (marks before the wrong line, the rows that show them and the text)
+        cases = [
+            (3, ["***Rule wrong"]),
+            (70, ["*" * 70 + "Rule wrong"]),
+            (71, ["*" * 71, "Rule wrong"]),
+        ]
+        for rules, rows in cases:
+            with self.subTest(rules=rules):
+                work = self.scratch()
+                filters.write(os.path.join(work, "filters.pce"), rules, tail=b"Rule x\r\n")
+                pane = self.pane([PROGRAM, "filters.pce"], cwd=work)
+                screen = pane.wait_for_text(runs.PROMPT)
+                self.assertEqual(screen[3].strip(), runs.COPIED_ROW)
+                after = screen[4:]
+                self.assertEqual(after[:len(rows)], rows)
+                self.assertEqual(after[len(rows):len(rows) + 2], ["", ""])
+                self.assertRegex(after[len(rows) + 2], runs.location("STOP"))
+                self.assertEqual(after[len(rows) + 3:len(rows) + 5], ["", runs.PROMPT])
+                self.assert_still_waiting(pane, "the prompt")
+                pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), 1)
+                self.assert_terminal_as_found(pane)
+                rows_written, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+                self.assertEqual(rows_written, [filters.expected_row(n) for n in range(rules)])
+                self.assertEqual(cut, [])
+
+
+if __name__ == "__main__":
+    runs.require_program()
+    unittest.main()
