@@ -146,12 +146,15 @@ class PosixDisplay final : public Display {
     end();
   }
   void flush() override {
-    if (fd_ >= 0) sendNow();
+    if (fd_ < 0) return;
+    redrawIfAsked();
+    sendNow();
   }
 
   // Before the console writes to the terminal.
   void settle() {
     if (fd_ < 0) return;
+    redrawIfAsked();
     if (screen_->regionTop() != 0) {
       // The system's own output scrolls the whole screen, as on the PC;
       // the next scroll of the text area sets the region again.
@@ -194,8 +197,15 @@ class PosixDisplay final : public Display {
   bool begin() {
     if (fd_ < 0) return false;
     terminal::flushConsole();
-    if (terminal::takeRedrawRequest()) screen_->redraw();
+    redrawIfAsked();
     return true;
+  }
+  // After a stop the terminal shows someone else's picture: ours again,
+  // and the cursor back at the cursor data for the system's output.
+  void redrawIfAsked() {
+    if (!terminal::takeRedrawRequest()) return;
+    screen_->redraw();
+    cursorMoved_ = true;
   }
   void end() {
     if (screen_->pending() && nowNs() - lastSend_ >= kFlushIntervalNs) screen_->flush();

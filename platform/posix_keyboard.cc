@@ -163,11 +163,12 @@ class PosixKeyboard final : public Keyboard {
     posixDisplay().flush();
   }
 
+  // A signal that breaks the wait without a key (the process went on after
+  // a stop) lets the display redraw before the wait goes on.
   static void waitForWake() {
     if (gEventPipe[0] < 0) return;
     pollfd p{gEventPipe[0], POLLIN, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) sendOutput();
     drain(gEventPipe[0]);
   }
 

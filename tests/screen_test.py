@@ -143,10 +143,17 @@ class ScreenTest(unittest.TestCase):
         self.assertEqual(pane.stty_now(), raw)
         self.assertFalse(pane.cursor_flag())
         self.assertEqual(pane.scroll_region(), (0, HEIGHT - 2))
+        # The program's picture is drawn again while it still waits.
+        deadline = time.monotonic() + 5
+        while pane.capture()[HEIGHT - 1] != "last row stays" and time.monotonic() < deadline:
+            time.sleep(0.05)
+        rows = pane.capture()
+        self.assertEqual(rows[HEIGHT - 1], "last row stays")
+        self.assertEqual(rows[HEIGHT - 2], "*****waiting")
+        self.assertNotIn("someone else", "\n".join(rows))
         pane.send_keys("x")
         self.assertEqual(pane.wait_for_end(), 0)
-        # The program's picture was drawn again before it went on; the
-        # console line at the end scrolled it by one.
+        # The console line at the end scrolled the picture by one.
         rows = pane.capture()
         self.assertEqual(rows[0], "line 11")
         self.assertEqual(rows[HEIGHT - 3], "*****waiting key read")
