@@ -12,7 +12,8 @@
 // takeOver()) and kept until the console writes, release() or the end: the
 // system's own output scrolls the whole screen, as on the PC. The cursor is hidden from
 // hideCursor() until showCursor(), release() or the end. The cursor shape is
-// the terminal's own: it is neither read nor changed.
+// the terminal's own: it is neither read nor changed. The size is read once,
+// at the start (at least 2 rows, at most 4096 rows and columns).
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr long kFlushIntervalNs = 30'000'000;
 constexpr int kCursorReportTimeoutMs = 200;
+constexpr int kMaxSide = 4096;
 
 long nowNs() {
   timespec t;
@@ -68,9 +70,10 @@ class PosixDisplay final : public Display {
     if (fd_ >= 0) {
       winsize size{};
       if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        // A screen needs a text area and a last row.
-        columns = size.ws_col;
-        rows = std::max<int>(size.ws_row, 2);
+        // A screen needs a text area and a last row; its cells are kept in
+        // memory, so a size no terminal has is cut down.
+        columns = std::min<int>(size.ws_col, kMaxSide);
+        rows = std::clamp<int>(size.ws_row, 2, kMaxSide);
       }
     }
     screen_ = std::make_unique<VtScreen>(columns, rows, &PosixDisplay::send, this);
