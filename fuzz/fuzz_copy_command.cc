@@ -15,7 +15,9 @@
 //   no quotation mark (no file name can carry one), and then it is copy
 //   with two operands: the meant name as the source and RULEPORT.FIL as the
 //   destination. So the interpreter copies the one file named, to
-//   RULEPORT.FIL, or nothing.
+//   RULEPORT.FIL, or nothing;
+// - runCommandLine hands the interpreter the command byte for byte, or
+//   raises error 5 and runs nothing when it is longer than 124 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,7 @@
 #include "driver/run.h"
 #include "fuzz/check.h"
 #include "shell/command_parser.h"
+#include "system/command_line.h"
 #include "system/process.h"
 #include "tests/fake_process.h"
 
@@ -92,6 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (accepted) {
     check(parsed.operands[0] == meant, "the source is the name the user meant", detail);
     check(parsed.operands[1] == "RULEPORT.FIL", "the destination is RULEPORT.FIL", detail);
+  }
+
+  // The interpreter is handed exactly these bytes, or nothing at all when
+  // the line passes 124 bytes.
+  int exitStatus = -1;
+  auto status = f.run([&] { exitStatus = rp::runCommandLine(f.process, command); });
+  const auto& executions = f.machine.host.executions;
+  if (command.size() > rp::kMaxCommandLength) {
+    check(status && f.process.end.lastError == 5, "a command past 124 bytes raises error 5");
+    check(executions.empty(), "a command past 124 bytes runs nothing");
+  } else {
+    check(!status && exitStatus == 0, "the interpreter runs and its status comes back");
+    check(executions.size() == 1 && executions[0].command == command,
+          "the interpreter gets the command unchanged", [&] {
+            return executions.empty() ? std::string("nothing run")
+                                      : shown("got", executions[0].command);
+          });
   }
   return 0;
 }
