@@ -11,10 +11,9 @@
 // cursor; "crash" ends by SIGSEGV; "divide" divides by zero and "overflow"
 // overflows the stack, which the fault handler ends with status 1. Every
 // end but the crash writes a console line last.
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -166,7 +165,7 @@ int main(int argc, char** argv) {
     deeper(0, -1);
   } else if (mode == "crash") {
     p.platform.display.flush();
-    raise(SIGSEGV);
+    std::raise(SIGSEGV);
   } else if (mode == "divide") {
     volatile int zero = 0;
     volatile int quotient = divide(7, zero);
