@@ -35,9 +35,16 @@ constexpr long kFlushIntervalNs = 30'000'000;
 constexpr int kCursorReportTimeoutMs = 200;
 constexpr int kMaxSide = 4096;
 
+// A clock of a few milliseconds' resolution is enough, and cheap.
+#ifdef CLOCK_MONOTONIC_COARSE
+constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
+#else
+constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
+
 long nowNs() {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  clock_gettime(kClock, &t);
   return t.tv_sec * 1'000'000'000L + t.tv_nsec;
 }
 
