@@ -4,9 +4,9 @@
 // Pure: it knows no file descriptor. What it collects goes to a sink when
 // the buffer is full and at flush(). Rows and columns are 1-based. The
 // terminal's cursor position is tracked, so that a run of cells written
-// where the last one ended needs no cursor movement; it is never left in the
-// state where one more glyph would wrap and scroll, except by placeCursor()
-// behind the last column.
+// where the last one ended needs no cursor movement. After a glyph in the
+// last column the cursor is always moved before the next glyph, so the
+// terminal never wraps or scrolls on its own.
 #pragma once
 
 #include <cstddef>
