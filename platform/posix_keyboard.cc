@@ -4,15 +4,18 @@
 // thread. The thread waits in poll(2) on the terminal and on a stop pipe,
 // decodes the keys (key_decoder.h; an ESC with nothing after it for 100 ms is
 // the Escape key), hands each to the key handler, and puts the keys that the
-// handler passes on into the keyboard buffer: a small ring under a lock that
-// only this thread and the main thread touch. SIGINT, SIGTERM and SIGHUP go to
+// handler passes on into the keyboard buffer: a ring of 15 keys under a lock
+// that only this thread and the main thread touch (a key that finds it full
+// is dropped, as the BIOS drops it). SIGINT, SIGTERM and SIGHUP go to
 // the key handler as Ctrl+Break, from the signal handler itself (the key
 // handler touches only atomics). After each call of the key handler a byte in
 // the event pipe wakes waitForKeyEvent().
 //
-// When the terminal hangs up, or SIGTERM or SIGHUP came, no key is waited for
-// any more: readKey() returns at once, so that the end is never held up by a
-// keyboard that is gone or by a request to end.
+// Without a terminal, or in a background job, there is no reader; the
+// signals still reach the key handler. When there is no reader, the terminal
+// has hung up, or SIGTERM or SIGHUP came, no key is waited for: readKey()
+// returns at once, so that the end is never held up by a keyboard that is
+// gone or by a request to end.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
