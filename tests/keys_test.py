@@ -1,0 +1,192 @@
+"""The keys of a run on a real terminal: ruleport in an 80x25 tmux pane.
+
+Ctrl+C breaks the run between two fields, Ctrl+S holds it until a key,
+Ctrl+P copies the screen output to the printer (LPT1 naming a file), Alt
+with Ctrl+C or Ctrl+S changes nothing, and Ctrl+C while the interpreter runs
+belongs to the interpreter. The runs read an endless working copy
+(filters.EndlessFilterFile), so a key always reaches a run that is still
+converting; whether it goes on shows in the rule table, which grows.
+"""
+
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import filters  # noqa: E402
+import runs  # noqa: E402
+from runs import PROGRAM, WIDTH  # noqa: E402
+
+# A row of marks, then the break right behind the last mark.
+MARKS_THEN_BREAK = r"^\*+" + re.escape(runs.BREAK) + "$"
+
+
+def size(path):
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+class KeyCase(runs.TerminalCase):
+    def start(self, env=None):
+        """A run on an endless working copy, converting when this returns."""
+        self.work = self.scratch()
+        self.table = os.path.join(self.work, "RULEPORT.CSV")
+        feed = filters.EndlessFilterFile(self.work)
+        variables = {"COMSPEC": runs.NO_COPY}
+        variables.update(env or {})
+        pane = self.pane([PROGRAM, "filters.pce"], cwd=self.work, env=variables)
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        pane.wait_for_text("*" * WIDTH)
+        return pane, feed
+
+    def assert_grows(self, path, what):
+        before = size(path)
+        self.wait_until(lambda: size(path) > before, what + ": %s does not grow" % path)
+
+    def assert_held(self, path, what):
+        """path stops growing and then stays as it is for a second."""
+        last, since = size(path), time.monotonic()
+        deadline = since + 10
+        while time.monotonic() - since < 0.3:
+            self.assertLess(time.monotonic(), deadline, what + ": %s never stops" % path)
+            time.sleep(0.02)
+            if size(path) != last:
+                last, since = size(path), time.monotonic()
+        time.sleep(1)
+        self.assertEqual(size(path), last, what + ": %s grew" % path)
+
+    def break_and_end(self, pane):
+        """Ctrl+C: the break end behind the marks, the prompt that waits for
+        a key of its own, exit status 1. Returns the table's rows and cut."""
+        pane.send_keys("C-c")
+        pane.wait_for_text(runs.PROMPT)
+        text = [line for line in runs.lines(pane) if line]
+        self.assertRegex(text[-2], MARKS_THEN_BREAK)
+        self.assertEqual(text[-1], runs.PROMPT)
+        self.assert_still_waiting(pane, "the prompt")
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 1)
+        self.assert_terminal_as_found(pane)
+        rows, cut = filters.parse_table(self.read(self.work, "RULEPORT.CSV"))
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+        self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
+        return rows, cut
+
+
+class BreakTest(KeyCase):
+    def test_ctrl_c_ends_the_run_with_whole_fields_in_the_table(self):
+        pane, feed = self.start()
+        rows, cut = self.break_and_end(pane)
+        self.assertGreater(len(rows), WIDTH)
+        self.assertEqual(self.read(self.work, "RULEPORT.OUT"), filters.FIRST_LINE + b"\r\n")
+
+    def test_alt_with_ctrl_c_or_ctrl_s_changes_nothing(self):
+        pane, feed = self.start()
+        for key in ["M-C-c", "M-C-s"]:
+            pane.send_keys(key)
+            self.assert_grows(self.table, key)
+        feed.stop()
+        self.assertFalse(pane.ended(), "\n".join(pane.capture()))
+        feed.close()
+        self.assertEqual(pane.wait_for_end(), 0)
+        self.assertIn("%d rules." % feed.written, pane.capture())
+        self.assertNotIn(runs.BREAK, "".join(pane.capture()))
+        self.assert_terminal_as_found(pane)
+
+
+class PauseTest(KeyCase):
+    def test_ctrl_s_holds_the_run_until_a_key_that_nobody_sees(self):
+        # (key sent during the pause, whether it ends the pause)
+        cases = [
+            ("q", True),
+            ("Escape", True),
+            ("C-s", False),
+            ("C-c", True),   # ends the pause and breaks nothing
+        ]
+        for key, ends in cases:
+            with self.subTest(key=key):
+                pane, feed = self.start()
+                pane.send_keys("C-s")
+                self.assert_held(self.table, "Ctrl+S")
+                screen = pane.capture()
+                pane.send_keys(key)
+                if ends:
+                    self.assert_grows(self.table, key)
+                else:
+                    self.assert_held(self.table, key)
+                    self.assertEqual(pane.capture(), screen)
+                    pane.send_keys("q")
+                    self.assert_grows(self.table, "q after " + key)
+                self.assertFalse(pane.ended(), "\n".join(pane.capture()))
+                self.assertNotIn("q", "".join(runs.lines(pane)))
+                self.break_and_end(pane)
+
+
+class PrinterEchoTest(KeyCase):
+    def test_ctrl_p_copies_the_screen_output_to_the_printer_until_pressed_again(self):
+        printer = os.path.join(self.scratch(), "printer")
+        pane, feed = self.start(env={"LPT1": printer})
+        self.assertFalse(os.path.exists(printer))
+        pane.send_keys("C-p")
+        self.assert_grows(printer, "Ctrl+P")
+        self.assert_grows(printer, "Ctrl+P")
+        pane.send_keys("C-p")
+        self.assert_held(printer, "Ctrl+P again")
+        self.assert_grows(self.table, "after the echo")
+        self.break_and_end(pane)
+        # Marks only, with the screen's line ends where a row was full.
+        with open(printer, "rb") as f:
+            pieces = f.read().split(b"\r\n")
+        self.assertGreater(len(pieces), 2)
+        for piece in pieces[1:-1]:
+            self.assertEqual(piece, b"*" * WIDTH)
+        for piece in (pieces[0], pieces[-1]):
+            self.assertEqual(piece, b"*" * len(piece))
+            self.assertLessEqual(len(piece), WIDTH)
+
+
+class InterpreterTest(runs.TerminalCase):
+    def test_ctrl_c_while_the_interpreter_runs_is_the_interpreter_s(self):
+        # (case, whether the interpreter catches the interrupt, patterns of
+        # the rows after its own, the exit status)
+        cases = [
+            ("caught", True, [re.escape(runs.COPIED_ROW), r"\*{5}", r"5 rules\."], 0),
+            ("not caught", False, ["", runs.location("Datei nicht gefunden"), "",
+                                   re.escape(runs.PROMPT)], 1),
+        ]
+        sample = os.path.join(os.environ.get("RULEPORT_SOURCE", os.path.dirname(runs.TESTS)),
+                              "examples", "filters.pce")
+        interpreter = os.path.join(runs.TESTS, "slow_interpreter.sh").upper()
+        for name, catches, rows, status in cases:
+            with self.subTest(name):
+                work = self.scratch()
+                env = {"COMSPEC": interpreter, "RULEPORT_SHELL": runs.SHELL}
+                if catches:
+                    env["RP_TRAP_INT"] = "1"
+                pane = self.pane([PROGRAM, sample], cwd=work, env=env)
+                pane.wait_for_text("interpreter waiting")
+                pane.send_keys("C-c")
+                if status:
+                    pane.wait_for_text(runs.PROMPT)
+                    pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), status)
+                # The terminal, in its own mode while the interpreter runs,
+                # echoes the key as "^C".
+                text = [line.replace("^C", "") for line in runs.lines(pane)]
+                self.assertEqual(text[3], "interpreter waiting")
+                at = 4
+                if catches:
+                    self.assertEqual(text[4], "interpreter interrupted")
+                    at = 5
+                for line, pattern in zip(text[at:at + len(rows)], rows):
+                    self.assertRegex(line.strip(), "^(%s)$" % pattern)
+                self.assertNotIn(runs.BREAK, "".join(text))
+                self.assert_terminal_as_found(pane)
+
+
+if __name__ == "__main__":
+    runs.require_program()
+    unittest.main()
