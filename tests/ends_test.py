@@ -1,0 +1,173 @@
+"""How a run ends, seen from outside: the exact bytes on a redirected
+standard output for each end, the signals that end a run, and the terminal
+that every end leaves as it was found.
+
+Runs with redirected output have standard input from /dev/null, standard
+output to a file and no controlling terminal, so the screen writer's stream
+and the console's messages go to that file byte for byte, in code page 437,
+and no continue prompt is shown. The runs that signals end read an endless
+working copy (filters.EndlessFilterFile), so the signal always reaches a run
+that is still converting.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import filters  # noqa: E402
+import runs  # noqa: E402
+from runs import BANNER, PROGRAM, WIDTH  # noqa: E402
+
+LOCATION = runs.LOCATION.encode()
+
+
+def marks(count):
+    """The redirected stream of `count` progress marks: a line end before
+    every mark that does not fit in a row of 80."""
+    rows = [b"*" * WIDTH] * (count // WIDTH)
+    if count % WIDTH:
+        rows.append(b"*" * (count % WIDTH))
+    return b"\r\n".join(rows)
+
+
+class RedirectedRun:
+    """The program with its output to a file, started in `directory`."""
+
+    def __init__(self, directory, argument, comspec=None):
+        self.output = os.path.join(directory, "screen.out")
+        env = dict(os.environ)
+        if comspec:
+            env["COMSPEC"] = comspec
+        with open(self.output, "wb") as out:
+            self.process = subprocess.Popen(
+                [PROGRAM, argument], cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                stdout=out, stderr=subprocess.PIPE, start_new_session=True)
+
+    def wait(self):
+        try:
+            _, self.errors = self.process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("the program did not end")
+        with open(self.output, "rb") as f:
+            self.screen = f.read()
+        return self.process.returncode
+
+
+class RedirectedEndTest(runs.Case):
+    def test_the_whole_output_of_each_end(self):
+        wrong = filters.FIRST_LINE + b"\r\n" + b"".join(filters.record(n) for n in range(3))
+        many = filters.FIRST_LINE + b"\r\n" + b"".join(filters.record(n) for n in range(100))
+        # (case, working copy put in place, COMSPEC, the pattern of the whole
+        # output, the exit status). With COMSPEC naming true(1) nothing is
+        # copied and the interpreter writes nothing.
+        cases = [
+            ("normal end", many, runs.NO_COPY,
+             re.escape(BANNER + marks(100) + b"\r\n100 rules.\r\n"), 0),
+            ("no rules", filters.FIRST_LINE + b"\r\n", runs.NO_COPY,
+             re.escape(BANNER + b"\r\n0 rules.\r\n"), 0),
+            ("rule wrong", wrong + b"Rule x\r\n", runs.NO_COPY,
+             re.escape(BANNER + b"***Rule wrong\r\n\r\n\r\nSTOP") + LOCATION + b"\r\n", 1),
+            ("rule wrong after 75 marks", many.split(b"rule r75\r\n")[0] + b"\r\n",
+             runs.NO_COPY,
+             re.escape(BANNER + marks(75) + b"\r\nRule wrong\r\n\r\n\r\nSTOP") + LOCATION +
+             b"\r\n", 1),
+            ("no working copy", None, runs.NO_COPY,
+             re.escape(BANNER + b"\r\nDatei nicht gefunden") + LOCATION + b"\r\n", 1),
+            ("an empty working copy", b"", runs.NO_COPY,
+             re.escape(BANNER + b"\r\nEingabe nach Dateiende") + LOCATION + b"\r\n", 1),
+            ("data ending inside a record", wrong[:-20], runs.NO_COPY,
+             re.escape(BANNER + b"**\r\nEingabe nach Dateiende") + LOCATION + b"\r\n", 1),
+            # The project's interpreter reports the failed copy on its own line.
+            ("a missing filter file", None, None,
+             re.escape(BANNER) + rb"[^\r\n]*MISSING\.PCE\r\n" +
+             re.escape(b"\r\nDatei nicht gefunden") + LOCATION + b"\r\n", 1),
+            ("COMSPEC naming a missing file", None, "C:\\NO\\SUCH\\COMMAND.COM",
+             re.escape(BANNER + b"\r\nUnzul\x84ssiger Funktionsaufruf") + LOCATION + b"\r\n",
+             1),
+        ]
+        for name, working_copy, comspec, pattern, status in cases:
+            with self.subTest(name):
+                work = self.scratch()
+                if working_copy is not None:
+                    with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+                        f.write(working_copy)
+                run = RedirectedRun(work, "missing.pce", comspec=comspec)
+                self.assertEqual(run.wait(), status, run.screen)
+                self.assertRegex(run.screen, rb"\A" + pattern + rb"\Z")
+                self.assertNotIn(runs.PROMPT.encode("cp437"), run.screen)
+
+    def test_int_term_and_hup_end_the_run_with_the_break_end(self):
+        for sent in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sent.name):
+                work = self.scratch()
+                feed = filters.EndlessFilterFile(work)
+                run = RedirectedRun(work, "filters.pce", comspec=runs.NO_COPY)
+                self.addCleanup(run.process.kill)
+                feed.open()
+                self.addCleanup(feed.close)
+                feed.flow()
+                table = os.path.join(work, "RULEPORT.CSV")
+                self.wait_until(lambda: os.path.exists(table) and
+                                os.path.getsize(table) > 100000, "rows are written")
+                run.process.send_signal(sent)
+                self.assertEqual(run.wait(), 1, run.errors)
+                rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+                self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+                self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
+                # A mark stands for every row begun; a break right after a
+                # mark leaves its row without a field.
+                shown = [len(rows) + 1] if cut else [len(rows), len(rows) + 1]
+                self.assertIn(run.screen, [BANNER + marks(n) + runs.BREAK.encode()
+                                           for n in shown], run.screen[-200:])
+
+
+class TerminalEndTest(runs.TerminalCase):
+    def test_a_crash_signal_leaves_the_terminal_as_found(self):
+        for sent in [signal.SIGSEGV, signal.SIGABRT]:
+            with self.subTest(signal=sent.name):
+                work = self.scratch()
+                feed = filters.EndlessFilterFile(work)
+                pane = self.pane([PROGRAM, "filters.pce"], cwd=work,
+                                 env={"COMSPEC": runs.NO_COPY})
+                feed.open()
+                self.addCleanup(feed.close)
+                feed.flow()
+                pane.wait_for_text("*" * WIDTH)
+                self.assertFalse(pane.cursor_flag())
+                os.kill(pane.pid(), sent)
+                self.assertEqual(pane.wait_for_end(), 255)
+                self.assert_terminal_as_found(pane)
+
+    def test_with_a_standard_stream_redirected_a_fatal_error_shows_no_prompt(self):
+        # (case, the shell's redirection)
+        cases = [
+            ("input from /dev/null", "</dev/null"),
+            ("output to a file", ">screen.out"),
+        ]
+        for name, redirection in cases:
+            with self.subTest(name):
+                work = self.scratch()
+                command = 'exec "$0" "$@" ' + redirection
+                pane = self.pane(["/bin/sh", "-c", command, PROGRAM, "missing.pce"], cwd=work,
+                                 env={"COMSPEC": runs.NO_COPY})
+                self.assertEqual(pane.wait_for_end(), 1)
+                self.assert_terminal_as_found(pane)
+                shown = runs.lines(pane)
+                if redirection.startswith(">"):
+                    message = re.escape(BANNER + b"\r\nDatei nicht gefunden") + LOCATION
+                    self.assertRegex(self.read(work, "screen.out"), rb"\A" + message + rb"\r\n\Z")
+                    self.assertNotIn("Datei nicht gefunden", "".join(shown))
+                else:
+                    self.assertRegex(shown[4], runs.location("Datei nicht gefunden"))
+                self.assertNotIn(runs.PROMPT, "".join(shown))
+
+
+if __name__ == "__main__":
+    runs.require_program()
+    unittest.main()
