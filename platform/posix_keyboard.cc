@@ -66,6 +66,11 @@ void onSignal(int signal) {
     event.key = Key::kBreak;
     event.ctrl = true;
     handler(gContext.load(), event);
+    // SIGTERM and SIGHUP ask the program to end, whatever it is doing. A
+    // Ctrl+Break during a pause only ends the pause, so a second one follows:
+    // it finds no pause and requests the break (outside a pause the two
+    // count once).
+    if (signal != SIGINT) handler(gContext.load(), event);
   }
   if (signal != SIGINT) gNoMoreKeys.store(true);
   wake();
