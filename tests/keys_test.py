@@ -79,7 +79,10 @@ class KeyCase(runs.TerminalCase):
 class BreakTest(KeyCase):
     def test_ctrl_c_ends_the_run_with_whole_fields_in_the_table(self):
         pane, feed = self.start()
+        # Keys typed ahead go to the keyboard buffer, which the prompt clears.
+        pane.send_keys("abc", literal=True)
         rows, cut = self.break_and_end(pane)
+        self.assertNotIn("abc", "".join(runs.lines(pane)))
         self.assertGreater(len(rows), WIDTH)
         self.assertEqual(self.read(self.work, "RULEPORT.OUT"), filters.FIRST_LINE + b"\r\n")
 

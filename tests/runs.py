@@ -86,17 +86,17 @@ class TerminalCase(Case):
         if reason:
             raise unittest.SkipTest("no terminal to test on: " + reason)
 
-    def pane(self, argv, cwd, env=None):
+    def pane(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT):
         try:
-            pane = tmux.Pane(argv, width=WIDTH, height=HEIGHT, env=env, cwd=cwd)
+            pane = tmux.Pane(argv, width=width, height=height, env=env, cwd=cwd)
         except tmux.TmuxUnavailable as e:
             self.skipTest("tmux cannot start a pane: %s" % e)
         self.addCleanup(pane.close)
         return pane
 
-    def assert_terminal_as_found(self, pane):
+    def assert_terminal_as_found(self, pane, height=HEIGHT):
         self.assertTrue(pane.cursor_flag(), "cursor hidden after the end")
-        self.assertEqual(pane.scroll_region(), (0, HEIGHT - 1), "a scroll region is left")
+        self.assertEqual(pane.scroll_region(), (0, height - 1), "a scroll region is left")
         self.assertEqual(pane.stty_after(), pane.stty_before(), "terminal mode changed")
 
     def assert_still_waiting(self, pane, what):

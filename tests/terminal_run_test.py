@@ -44,6 +44,36 @@ class NormalRunTest(runs.TerminalCase):
                 self.assertEqual(pane.cursor(), (1, 5 + len(rows)))
                 self.assert_terminal_as_found(pane)
 
+    def test_the_screen_size_at_the_start_decides_the_rows_of_marks(self):
+        for width, height in [(40, 10), (132, 43)]:
+            with self.subTest(size=(width, height)):
+                work = self.scratch()
+                rules = 2 * width + 20
+                filters.write(os.path.join(work, "filters.pce"), rules)
+                pane = self.pane([PROGRAM, "filters.pce"], cwd=work, width=width, height=height)
+                self.assertEqual(pane.wait_for_end(), 0)
+                screen = pane.capture()
+                at = screen.index("%d rules." % rules)
+                self.assertEqual(screen[at - 3:at], ["*" * width, "*" * width, "*" * 20])
+                self.assertEqual(screen[at + 1:], [""] * (height - at - 1))
+                self.assert_terminal_as_found(pane, height)
+
+    def test_output_goes_on_above_the_last_row_where_the_interpreter_left_it(self):
+        # The interpreter scrolls the whole screen and leaves the cursor on
+        # the last row, outside the text area: the text area scrolls once and
+        # the marks begin on its bottom row.
+        work = self.scratch()
+        filters.write(os.path.join(work, "filters.pce"), 3)
+        interpreter = os.path.join(runs.TESTS, "chatty_interpreter.sh")
+        pane = self.pane([PROGRAM, "filters.pce"], cwd=work,
+                         env={"COMSPEC": interpreter, "RULEPORT_SHELL": runs.SHELL})
+        self.assertEqual(pane.wait_for_end(), 0)
+        screen = pane.capture()
+        self.assertEqual(screen[HEIGHT - 6], "interpreter line 30")
+        self.assertEqual(screen[HEIGHT - 5].strip(), runs.COPIED_ROW)
+        self.assertEqual(screen[HEIGHT - 4:], ["***", "3 rules.", "", ""])
+        self.assert_terminal_as_found(pane)
+
     def test_a_long_run_scrolls_the_text_area_and_never_the_last_row(self):
         work = self.scratch()
         feed = filters.EndlessFilterFile(work)
