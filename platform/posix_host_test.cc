@@ -249,7 +249,8 @@ TEST(PosixKeyboard, SignalsComeAsCtrlBreakAndTheSignalActionsComeBack) {
     if (breaks.count.load() != 1) return 1;
     raise(SIGHUP);
     raise(SIGTERM);
-    if (breaks.count.load() != 3) return 2;
+    // Each of these comes twice, so that it also ends a pause and then breaks.
+    if (breaks.count.load() != 5) return 2;
     keyboard.readKey();  // no terminal, and an end was asked for: no wait
     keyboard.disarm();
     struct sigaction interrupt{}, terminate{};
@@ -257,7 +258,7 @@ TEST(PosixKeyboard, SignalsComeAsCtrlBreakAndTheSignalActionsComeBack) {
     sigaction(SIGTERM, nullptr, &terminate);
     if (interrupt.sa_handler != SIG_IGN || terminate.sa_handler != SIG_DFL) return 3;
     raise(SIGINT);  // ignored again
-    return breaks.count.load() == 3 ? 0 : 4;
+    return breaks.count.load() == 5 ? 0 : 4;
   });
   EXPECT_EQ(end.status, 0);
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 
 namespace rp::shell {
 
@@ -13,7 +13,8 @@ void writeMessageLine(std::string_view text) {
   static const bool toTerminal = isatty(STDOUT_FILENO) == 1;
   std::string line;
   if (toTerminal) {
-    appendCp437AsUtf8(text, &line);
+    line.resize(kMaxGlyphBytes * text.size());
+    line.resize(static_cast<size_t>(cp437ToUtf8(text, line.data()) - line.data()));
   } else {
     line.assign(text);
   }

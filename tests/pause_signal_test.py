@@ -44,8 +44,9 @@ class SignalDuringPause(unittest.TestCase):
                     time.sleep(0.3)
                     self.assertEqual(os.path.getsize(table), size)
                     os.kill(pane.pid(), sig)
-                    pane.wait_for_text("*Unterbrochen*", timeout=10)
                     self.assertEqual(pane.wait_for_end(timeout=10), 1)
+                    # The marks may have wrapped the message over two rows.
+                    self.assertIn("*Unterbrochen*", "".join(pane.capture()))
                     self.assertTrue(pane.cursor_flag())
                     self.assertEqual(pane.stty_before(), pane.stty_after())
                     with open(table, "rb") as f:
