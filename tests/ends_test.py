@@ -128,8 +128,18 @@ class RedirectedEndTest(runs.Case):
 
 
 class TerminalEndTest(runs.TerminalCase):
-    def test_a_crash_signal_leaves_the_terminal_as_found(self):
-        for sent in [signal.SIGSEGV, signal.SIGABRT]:
+    def test_every_signal_leaves_the_terminal_as_found(self):
+        # (signal, exit status, whether the continue prompt waits for a key)
+        # A request to end from outside shows the break end and the prompt
+        # but is not held up by it; a crash ends at once.
+        cases = [
+            (signal.SIGINT, 1, True),
+            (signal.SIGTERM, 1, False),
+            (signal.SIGHUP, 1, False),
+            (signal.SIGSEGV, 255, False),
+            (signal.SIGABRT, 255, False),
+        ]
+        for sent, status, prompts in cases:
             with self.subTest(signal=sent.name):
                 work = self.scratch()
                 feed = filters.EndlessFilterFile(work)
@@ -141,8 +151,15 @@ class TerminalEndTest(runs.TerminalCase):
                 pane.wait_for_text("*" * WIDTH)
                 self.assertFalse(pane.cursor_flag())
                 os.kill(pane.pid(), sent)
-                self.assertEqual(pane.wait_for_end(), 255)
+                if prompts:
+                    pane.wait_for_text(runs.PROMPT)
+                    pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), status)
                 self.assert_terminal_as_found(pane)
+                text = [line for line in runs.lines(pane) if line]
+                if status == 1:
+                    self.assertRegex(text[-2], r"^\*+" + re.escape(runs.BREAK) + "$")
+                    self.assertEqual(text[-1], runs.PROMPT)
 
     def test_with_a_standard_stream_redirected_a_fatal_error_shows_no_prompt(self):
         # (case, the shell's redirection)

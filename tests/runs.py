@@ -69,11 +69,12 @@ class Case(unittest.TestCase):
             return f.read()
 
     def wait_until(self, test, what, timeout=10):
-        """Polls test() until it is true; fails with `what` at the deadline."""
+        """Polls test() until it is true; fails with `what` (a text, or a
+        function that gives one) at the deadline."""
         deadline = time.monotonic() + timeout
         while not test():
             if time.monotonic() > deadline:
-                self.fail("never happened: " + what)
+                self.fail("never happened: " + (what() if callable(what) else what))
             time.sleep(0.02)
 
 

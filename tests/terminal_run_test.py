@@ -74,6 +74,25 @@ class NormalRunTest(runs.TerminalCase):
         self.assertEqual(screen[HEIGHT - 4:], ["***", "3 rules.", "", ""])
         self.assert_terminal_as_found(pane)
 
+    def test_marks_show_while_the_run_waits_for_its_input(self):
+        # A working copy on a slow drive: the marks of the records read so
+        # far reach the terminal while the next read waits.
+        work = self.scratch()
+        feed = filters.EndlessFilterFile(work)
+        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
+        feed.open()
+        self.addCleanup(feed.close)
+        # (records put, the rows of marks from row 4 on)
+        for records, rows in [(10, ["*" * 10]), (90, ["*" * WIDTH, "*" * 20])]:
+            feed.put(records)
+            self.wait_until(lambda: pane.capture()[3:3 + len(rows)] == rows,
+                            lambda: "%d marks shown:\n%s" % (feed.written,
+                                                             "\n".join(pane.capture())),
+                            timeout=5)
+        feed.close()
+        self.assertEqual(pane.wait_for_end(), 0)
+        self.assertEqual(pane.capture()[5], "100 rules.")
+
     def test_a_long_run_scrolls_the_text_area_and_never_the_last_row(self):
         work = self.scratch()
         feed = filters.EndlessFilterFile(work)
