@@ -70,8 +70,10 @@ class KeyCase(runs.TerminalCase):
         pane.send_keys("x")
         self.assertEqual(pane.wait_for_end(), 1)
         self.assert_terminal_as_found(pane)
+        # The failed echo is the mark's, which comes before its row.
         rows, cut = filters.parse_table(self.read(self.work, "RULEPORT.CSV"))
         self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+        self.assertEqual(cut, [])
         self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
         return rows, cut
 
@@ -108,10 +110,12 @@ class PauseTest(KeyCase):
             ("Escape", True),
             ("C-s", False),
             ("C-c", True),   # ends the pause and breaks nothing
+            ("C-p", True),   # and switches the printer echo on
         ]
         for key, ends in cases:
             with self.subTest(key=key):
-                pane, feed = self.start()
+                printer = os.path.join(self.scratch(), "printer")
+                pane, feed = self.start(env={"LPT1": printer})
                 pane.send_keys("C-s")
                 self.assert_held(self.table, "Ctrl+S")
                 screen = pane.capture()
@@ -125,6 +129,10 @@ class PauseTest(KeyCase):
                     self.assert_grows(self.table, "q after " + key)
                 self.assertFalse(pane.ended(), "\n".join(pane.capture()))
                 self.assertNotIn("q", "".join(runs.lines(pane)))
+                if key == "C-p":
+                    self.assert_grows(printer, key)
+                else:
+                    self.assertFalse(os.path.exists(printer), "the printer echo is on")
                 self.break_and_end(pane)
 
 
@@ -149,6 +157,24 @@ class PrinterEchoTest(KeyCase):
         for piece in (pieces[0], pieces[-1]):
             self.assertEqual(piece, b"*" * len(piece))
             self.assertLessEqual(len(piece), WIDTH)
+
+    def test_a_printer_that_cannot_be_written_ends_the_run(self):
+        printer = os.path.join(self.scratch(), "no such folder", "printer")
+        pane, feed = self.start(env={"LPT1": printer})
+        pane.send_keys("C-p")
+        pane.wait_for_text(runs.PROMPT)
+        # The message begins on the row after the marks.
+        text = [line for line in runs.lines(pane) if line]
+        self.assertRegex(text[-3], r"^\*+$")
+        self.assertRegex(text[-2], runs.location("Geräte-E/A-Fehler"))
+        self.assertEqual(text[-1], runs.PROMPT)
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 1)
+        self.assert_terminal_as_found(pane)
+        # The failed echo is the mark's, which comes before its row.
+        rows, cut = filters.parse_table(self.read(self.work, "RULEPORT.CSV"))
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+        self.assertEqual(cut, [])
 
 
 class InterpreterTest(runs.TerminalCase):
