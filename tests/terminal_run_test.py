@@ -151,6 +151,10 @@ class FatalEndTest(runs.TerminalCase):
                 at = 3 + len(between)
                 self.assertRegex(text[at], runs.location(message))
                 self.assertEqual(text[at + 1:at + 3], ["", runs.PROMPT])
+                # The keyboard watch takes these: they do not answer it.
+                for key in ["C-c", "C-s"]:
+                    pane.send_keys(key)
+                    self.assert_still_waiting(pane, key + " at the prompt")
                 pane.send_keys("x")
                 self.assertEqual(pane.wait_for_end(), 1)
                 self.assertNotIn("x", "".join(runs.lines(pane)[at + 2:]))
