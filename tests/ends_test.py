@@ -35,6 +35,15 @@ def marks(count):
     return b"\r\n".join(rows)
 
 
+def ended(pid):
+    """Whether the process pid (not a child of ours) has ended."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(") ", 1)[1].startswith("Z")
+    except FileNotFoundError:
+        return True
+
+
 class RedirectedRun:
     """The program with its output to a file, started in `directory`."""
 
@@ -160,6 +169,23 @@ class TerminalEndTest(runs.TerminalCase):
                 if status == 1:
                     self.assertRegex(text[-2], r"^\*+" + re.escape(runs.BREAK) + "$")
                     self.assertEqual(text[-1], runs.PROMPT)
+
+    def test_a_hangup_of_the_terminal_keeps_every_row_written(self):
+        work = self.scratch()
+        feed = filters.EndlessFilterFile(work)
+        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        pane.wait_for_text("*" * WIDTH)
+        pid = pane.pid()
+        subprocess.run(["tmux", "-L", pane.socket, "kill-server"], capture_output=True,
+                       timeout=20)
+        self.wait_until(lambda: ended(pid), "the program ends after the hangup")
+        rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+        self.assertGreater(len(rows), WIDTH)
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+        self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
 
     def test_with_a_standard_stream_redirected_a_fatal_error_shows_no_prompt(self):
         # (case, the shell's redirection)
