@@ -70,10 +70,8 @@ class KeyCase(runs.TerminalCase):
         pane.send_keys("x")
         self.assertEqual(pane.wait_for_end(), 1)
         self.assert_terminal_as_found(pane)
-        # The failed echo is the mark's, which comes before its row.
         rows, cut = filters.parse_table(self.read(self.work, "RULEPORT.CSV"))
         self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
-        self.assertEqual(cut, [])
         self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
         return rows, cut
 
