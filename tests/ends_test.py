@@ -170,6 +170,37 @@ class TerminalEndTest(runs.TerminalCase):
                     self.assertRegex(text[-2], r"^\*+" + re.escape(runs.BREAK) + "$")
                     self.assertEqual(text[-1], runs.PROMPT)
 
+    def test_term_and_hup_end_a_held_run_while_int_only_ends_the_pause(self):
+        # (signal sent while Ctrl+S holds the run, whether the run ends)
+        cases = [
+            (signal.SIGTERM, True),
+            (signal.SIGHUP, True),
+            (signal.SIGINT, False),   # Ctrl+Break during a pause
+        ]
+        for sent, ends in cases:
+            with self.subTest(signal=sent.name):
+                work = self.scratch()
+                table = os.path.join(work, "RULEPORT.CSV")
+                feed = filters.EndlessFilterFile(work)
+                pane = self.pane([PROGRAM, "filters.pce"], cwd=work,
+                                 env={"COMSPEC": runs.NO_COPY})
+                feed.open()
+                self.addCleanup(feed.close)
+                feed.flow()
+                pane.wait_for_text("*" * WIDTH)
+                pane.send_keys("C-s")
+                self.assert_held(table, "Ctrl+S")
+                os.kill(pane.pid(), sent)
+                if ends:
+                    self.assertEqual(pane.wait_for_end(), 1)
+                    self.assert_terminal_as_found(pane)
+                    self.assertIn(runs.BREAK, "".join(runs.lines(pane)))
+                    filters.parse_table(self.read(work, "RULEPORT.CSV"))
+                else:
+                    self.assert_grows(table, sent.name)
+                    self.assertFalse(pane.ended())
+                    self.assertNotIn(runs.BREAK, "".join(runs.lines(pane)))
+
     def test_a_hangup_of_the_terminal_keeps_every_row_written(self):
         work = self.scratch()
         feed = filters.EndlessFilterFile(work)

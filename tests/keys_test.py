@@ -23,10 +23,6 @@ from runs import PROGRAM, WIDTH  # noqa: E402
 MARKS_THEN_BREAK = r"^\*+" + re.escape(runs.BREAK) + "$"
 
 
-def size(path):
-    return os.path.getsize(path) if os.path.exists(path) else 0
-
-
 class KeyCase(runs.TerminalCase):
     def start(self, env=None):
         """A run on an endless working copy, converting when this returns."""
@@ -41,22 +37,6 @@ class KeyCase(runs.TerminalCase):
         feed.flow()
         pane.wait_for_text("*" * WIDTH)
         return pane, feed
-
-    def assert_grows(self, path, what):
-        before = size(path)
-        self.wait_until(lambda: size(path) > before, what + ": %s does not grow" % path)
-
-    def assert_held(self, path, what):
-        """path stops growing and then stays as it is for a second."""
-        last, since = size(path), time.monotonic()
-        deadline = since + 10
-        while time.monotonic() - since < 0.3:
-            self.assertLess(time.monotonic(), deadline, what + ": %s never stops" % path)
-            time.sleep(0.02)
-            if size(path) != last:
-                last, since = size(path), time.monotonic()
-        time.sleep(1)
-        self.assertEqual(size(path), last, what + ": %s grew" % path)
 
     def break_and_end(self, pane):
         """Ctrl+C: the break end behind the marks, the prompt that waits for

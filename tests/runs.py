@@ -77,6 +77,22 @@ class Case(unittest.TestCase):
                 self.fail("never happened: " + (what() if callable(what) else what))
             time.sleep(0.02)
 
+    def assert_grows(self, path, what):
+        before = size(path)
+        self.wait_until(lambda: size(path) > before, what + ": %s does not grow" % path)
+
+    def assert_held(self, path, what):
+        """path stops growing and then stays as it is for a second."""
+        last, since = size(path), time.monotonic()
+        deadline = since + 10
+        while time.monotonic() - since < 0.3:
+            self.assertLess(time.monotonic(), deadline, what + ": %s never stops" % path)
+            time.sleep(0.02)
+            if size(path) != last:
+                last, since = size(path), time.monotonic()
+        time.sleep(1)
+        self.assertEqual(size(path), last, what + ": %s grew" % path)
+
 
 class TerminalCase(Case):
     """Tests on a real terminal; skipped where tmux cannot start."""
@@ -106,6 +122,11 @@ class TerminalCase(Case):
         while time.monotonic() < deadline:
             self.assertFalse(pane.ended(), "ended without a key after " + what)
             time.sleep(0.05)
+
+
+def size(path):
+    """The size of the file at path, 0 while there is none."""
+    return os.path.getsize(path) if os.path.exists(path) else 0
 
 
 def lines(pane):
