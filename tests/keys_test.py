@@ -11,7 +11,6 @@ converting; whether it goes on shows in the rule table, which grows.
 import os
 import re
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

@@ -4,8 +4,10 @@ What the user sees of a run (the banner, the interpreter's line, the rows
 of marks and the count line), of a fatal error and of the stop after "Rule
 wrong", that the continue prompt waits for a key, and that every end leaves
 the terminal as it was found: cursor visible, no scroll region, the same
-terminal mode. While a run goes on the text area scrolls and the last row
-stays blank.
+terminal mode. While a run goes on the text area scrolls, the last row
+stays blank, and the marks of the records read so far are shown while the
+next read waits. Other screen sizes, and an interpreter that leaves the
+cursor on the last row, move the rows as the screen writer says.
 """
 
 import os
