@@ -1,7 +1,10 @@
-// The first-line file and the rule table: every field item is built whole
-// in the text store, then written as one output statement.
+// The first-line file and the rule table: every field item is one output
+// statement.
 #include "rules/rule_table.h"
 
+#include <cstring>
+
+#include "system/fatal.h"
 #include "system/process.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
@@ -19,44 +22,68 @@ constexpr Text kHeader[kFields] = {"Rule",  "Transfer",    "In/outcoming", "Stop
                                    "Manual", "What",       "Contains",     "Value",
                                    "Conjunction", "What2", "Contains2",    "Value2"};
 
-void append(Process& p, TextBuilder& item, Text bytes) {
-  // An empty Text may have no bytes at all to point to.
-  if (!bytes.empty()) appendToText(p, item, bytes.data(), bytes.size());
+// Hands the pieces of a field's item to put, in order: quote, the field
+// with each of its quotation marks doubled, quote, and the separator unless
+// last.
+template <typename Put>
+void itemPieces(Text quote, Text field, size_t quotes, Text separator, bool last, Put put) {
+  put(quote);
+  for (size_t at = quotes == 0 ? Text::npos : field.find('"'); at != Text::npos;
+       at = field.find('"', 1)) {
+    // The quotation mark ends one piece and, doubled, begins the next.
+    put(field.substr(0, at + 1));
+    field.remove_prefix(at);
+  }
+  put(field);
+  put(quote);
+  if (!last) put(separator);
 }
 
-// quote, the field with each quotation mark doubled, quote, and the separator
-// unless last. Raises 5 when the item would pass 32,767 bytes and 14 when the
-// store has no room, before anything of it is written.
-Text fieldItem(Process& p, Text field, bool last) {
+// The item of a field as one output statement to the table, the last of a
+// row ending the line. The item is never joined in the text store: its
+// length decides errors 5 and 14 exactly as joining it would, before any of
+// its bytes is written, and its pieces go straight into the table's buffer.
+void writeFieldItem(Process& p, OpenFile& table, Text field, bool last) {
   const Text quote = p.run.quote;
-  TextBuilder item = beginText(p);
-  append(p, item, quote);
-  for (size_t at = field.find('"'); at != Text::npos; at = field.find('"')) {
-    append(p, item, field.substr(0, at + 1));
-    append(p, item, quote);
-    field.remove_prefix(at + 1);
+  const Text separator = p.run.separator;
+  size_t quotes = 0;
+  for (const char* at = field.data(); at != nullptr; ++quotes, ++at) {
+    at = static_cast<const char*>(
+        std::memchr(at, '"', static_cast<size_t>(field.data() + field.size() - at)));
+    if (at == nullptr) break;
   }
-  append(p, item, field);
-  append(p, item, quote);
-  if (!last) append(p, item, p.run.separator);
-  return finishText(p, item);
+  size_t length = quote.size() + field.size() + quotes + quote.size() + (last ? 0 : separator.size());
+  if (length > kTextMaxLength) raiseFatal(p, 5);
+  if (length > p.texts.room()) raiseFatal(p, 14);
+
+  beginItemToFile(p, table, kRuleTable, length);
+  if (char* to = itemRoom(table, length)) {
+    // The whole item fits in what is left of the buffer.
+    itemPieces(quote, field, quotes, separator, last, [&to](Text piece) {
+      if (piece.size() == 1) {
+        *to = piece[0];
+      } else if (!piece.empty()) {
+        std::memcpy(to, piece.data(), piece.size());
+      }
+      to += piece.size();
+    });
+    table.position = static_cast<uint16_t>(table.position + length);
+  } else {
+    itemPieces(quote, field, quotes, separator, last,
+               [&](Text piece) { putItemBytes(p, table, piece.data(), piece.size()); });
+  }
+  endItemToFile(p, table, last);
 }
 
 // One row: twelve output statements to file 3, the last ending the line.
+// Nothing in a row closes the table but an end of the run, so the file is
+// looked up once for all twelve.
 void writeRow(Process& p, const Text (&fields)[kFields], Step firstStep) {
+  checkKeyboard(p, firstStep);
+  OpenFile& table = outputFile(p, kRuleTable);
   for (int i = 0; i < kFields; ++i) {
-    checkKeyboard(p, firstStep + i);
-    size_t mark = p.texts.mark();
-    bool last = i == kFields - 1;
-    Text item = fieldItem(p, fields[i], last);
-    selectOutput(p, kRuleTable);
-    if (last) {
-      writeTextLine(p, item);
-    } else {
-      writeText(p, item);
-      endOutput(p);
-    }
-    p.texts.release(mark);
+    if (i > 0) checkKeyboard(p, firstStep + i);
+    writeFieldItem(p, table, fields[i], i == kFields - 1);
   }
 }
 

@@ -134,10 +134,6 @@ CopyOutcome copyBytes(int in, int out) {
   }
 }
 
-// A file system that cannot sync (EINVAL) has nothing more to write.
-CopyOutcome syncFailure(int error) {
-  return error == EINVAL ? CopyOutcome::kCopied : writeFailure(error);
-}
 
 }  // namespace
 
@@ -162,8 +158,10 @@ CopyOutcome copyHostFile(const std::string& source, const std::string& destinati
   FileDescriptor out(tempFd);
   if (exists) fchmod(out.get(), static_cast<mode_t>(mode));
 
+  // No sync: the working copy is made again by every run from a file that
+  // stays where it is, and waiting for the disk would cost more than the
+  // whole conversion. A write-back failure still shows at the close.
   outcome = copyBytes(in.get(), out.get());
-  if (outcome == CopyOutcome::kCopied && fsync(out.get()) != 0) outcome = syncFailure(errno);
   if (outcome == CopyOutcome::kCopied) {
     if (const int error = out.closeNow(); error != 0) outcome = writeFailure(error);
   }

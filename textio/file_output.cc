@@ -66,26 +66,29 @@ FatalCode closeAndRelease(Process& p, OpenFile& file) {
   return error;
 }
 
-// Stores bytes in the file's buffer, flushing it whenever it is full and
-// more bytes are to come; keeps column.
-void writeToFile(Process& p, OpenFile& file, Text bytes) {
-  while (!bytes.empty()) {
-    if (file.position == file.bufferSize) flushOutput(p, file);
-    size_t n = std::min<size_t>(bytes.size(), file.bufferSize - file.position);
-    std::memcpy(file.buffer + file.position, bytes.data(), n);
-    file.position = static_cast<uint16_t>(file.position + n);
-    uint8_t column = file.column;
-    for (size_t i = 0; i < n; ++i) {
-      unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (c == kCr) {
-        column = 0;
-      } else if (c >= 0x20) {
-        ++column;
-      }
+// Keeps the column of the width rule over bytes just stored.
+void countColumns(OpenFile& file, const char* bytes, size_t n) {
+  uint8_t column = file.column;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == kCr) {
+      column = 0;
+    } else if (c >= 0x20) {
+      ++column;
     }
-    file.column = column;
-    bytes.remove_prefix(n);
   }
+  file.column = column;
+}
+
+void writeToFile(Process& p, OpenFile& file, Text bytes) {
+  putItemBytes(p, file, bytes.data(), bytes.size());
+}
+
+// The width rule: whether an item of length bytes at column (counted from 0)
+// of a target of width starts with a line end.
+bool needsLineEnd(int width, int column, size_t length) {
+  return width != 255 && column != 0 &&
+         (length >= 256 || column > width || static_cast<size_t>(width - column) < length);
 }
 
 // The target of the current statement: a file, or nullptr for the screen.
@@ -95,9 +98,7 @@ OpenFile* target(Process& p) { return p.outputFile == 0 ? nullptr : p.files.find
 void writeItem(Process& p, OpenFile* file, Text text) {
   int width = file ? file->width : p.screen.screenWidth;
   int column = file ? file->column : screenColumn(p);
-  size_t length = text.size();
-  if (width != 255 && column != 0 &&
-      (length >= 256 || column > width || static_cast<size_t>(width - column) < length)) {
+  if (needsLineEnd(width, column, text.size())) {
     if (file) {
       writeToFile(p, *file, Text(kFileLineEnd, 2));
     } else {
@@ -131,14 +132,40 @@ void closeRecord(Process& p, OpenFile& file) {
   if (error != 0) raiseFatal(p, error);
 }
 
-}  // namespace
-
-void selectOutput(Process& p, int number) {
+// The file open for output under number. Errors: 52 not open or out of
+// range; 54 opened for input.
+OpenFile& outputFileNumbered(Process& p, int number) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
   if (file == nullptr) raiseFatal(p, 52);
   if (file->mode != FileMode::kOutput) raiseFatal(p, 54);
+  return *file;
+}
+
+}  // namespace
+
+void storeBytes(Process& p, OpenFile& file, const char* bytes, size_t n) {
+  while (n > 0) {
+    if (file.position == file.bufferSize) flushOutput(p, file);
+    size_t room = std::min<size_t>(n, file.bufferSize - file.position);
+    std::memcpy(file.buffer + file.position, bytes, room);
+    file.position = static_cast<uint16_t>(file.position + room);
+    if (file.width != 255) countColumns(file, bytes, room);
+    bytes += room;
+    n -= room;
+  }
+}
+
+void selectOutput(Process& p, int number) {
+  outputFileNumbered(p, number);
   p.outputFile = number;
 }
+
+OpenFile& outputFile(Process& p, int number) { return outputFileNumbered(p, number); }
+
+void beginItemToFileWithWidth(Process& p, OpenFile& file, size_t length) {
+  if (needsLineEnd(file.width, file.column, length)) writeToFile(p, file, Text(kFileLineEnd, 2));
+}
+
 
 void writeText(Process& p, Text text) { writeItem(p, target(p), text); }
 

@@ -109,12 +109,18 @@ TEST(FileOutput, BytesGoUnchangedAndAnEmptyLineIsCrLf) {
   EXPECT_EQ(table.files.contents(kTable), bytes + "\r\n");
 }
 
-TEST(FileOutput, CountsTheColumnSinceTheLastCr) {
+// The column is kept for the width rule, so only where a file has a width:
+// the program's files never do (255, no limit), and then nothing counts.
+TEST(FileOutput, CountsTheColumnSinceTheLastCrForTheWidthRule) {
   RuleTable table;
+  table.p.files.find(3)->width = 80;
   ASSERT_EQ(table.error([&] { table.item("ab\r\x01\ncd"); }), 0);
   EXPECT_EQ(table.p.files.find(3)->column, 2);
+  // 300 bytes at column 2: a line end first, then the count wraps past 255.
   ASSERT_EQ(table.error([&] { table.item(std::string(300, 'x')); }), 0);
-  EXPECT_EQ(table.p.files.find(3)->column, (2 + 300) % 256);
+  EXPECT_EQ(table.p.files.find(3)->column, 300 % 256);
+  ASSERT_EQ(table.error([&] { closeFile(table.p, 3); }), 0);
+  EXPECT_EQ(table.files.contents(kTable), "ab\r\x01\ncd\r\n" + std::string(300, 'x'));
 }
 
 TEST(SelectOutput, ErrorsAndTheTargetOfTheNextStatement) {

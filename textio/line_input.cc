@@ -6,6 +6,10 @@
 // rules of readByte() give.
 #include "textio/line_input.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "system/fatal.h"
 #include "system/process.h"
 #include "textio/critical_errors.h"
@@ -24,6 +28,38 @@ struct SpecialBytes {
   constexpr SpecialBytes() { is[kCr] = is[kLf] = is[kNul] = is[kCtrlZ] = true; }
 };
 constexpr SpecialBytes kSpecial;
+
+// The length of the run of ordinary bytes at the start of bytes[0, n).
+// readable (at least n) is how many bytes from bytes on may be looked at:
+// the rest of the buffer, whose bytes beyond n count for nothing.
+[[gnu::always_inline]] inline size_t ordinaryRun(const char* bytes, size_t n, size_t readable) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a mask of the bytes equal to any of the four.
+  const __m128i cr = _mm_set1_epi8(kCr), lf = _mm_set1_epi8(kLf);
+  const __m128i nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(kCtrlZ);
+  for (; i < n && i + 16 <= readable; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
+    if (int mask = _mm_movemask_epi8(hit)) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      return at < n ? at : n;
+    }
+  }
+  if (i >= n) return n;
+#else
+  (void)readable;
+#endif
+  while (i < n && !kSpecial.is[static_cast<unsigned char>(bytes[i])]) ++i;
+  return i;
+}
+
+// ordinaryRun() from the file's position to the end of its data.
+[[gnu::always_inline]] inline size_t ordinaryRunAt(const OpenFile& file) {
+  return ordinaryRun(file.buffer + file.position, file.fillCount - file.position,
+                     sizeof file.buffer - file.position);
+}
 
 unsigned char byteAt(const OpenFile& file) {
   return static_cast<unsigned char>(file.buffer[file.position]);
@@ -50,10 +86,8 @@ bool refill(Process& p, OpenFile& file) {
   return true;
 }
 
-// True when buffer[position] holds the next data byte, refilling the buffer
-// when it is used up. False at the end of the data: the physical end, or a
-// Ctrl-Z, on which position then stays. Either clears moreData.
-bool haveByte(Process& p, OpenFile& file) {
+// haveByte() for every case but a data byte waiting in the buffer.
+bool haveByteAfterAll(Process& p, OpenFile& file) {
   if (!(file.flags & kMoreData)) return false;
   if (file.position == file.fillCount && !refill(p, file)) return false;
   if (byteAt(file) == kCtrlZ) {
@@ -61,6 +95,16 @@ bool haveByte(Process& p, OpenFile& file) {
     return false;
   }
   return true;
+}
+
+// True when buffer[position] holds the next data byte, refilling the buffer
+// when it is used up. False at the end of the data: the physical end, or a
+// Ctrl-Z, on which position then stays. Either clears moreData.
+inline bool haveByte(Process& p, OpenFile& file) {
+  if ((file.flags & kMoreData) && file.position < file.fillCount && byteAt(file) != kCtrlZ) {
+    return true;
+  }
+  return haveByteAfterAll(p, file);
 }
 
 OpenFile* openInput(Process& p, int number, FatalCode outputError) {
@@ -83,7 +127,8 @@ void unreadByte(OpenFile& file) {
   if (file.position > 0) --file.position;
 }
 
-Text readLine(Process& p, int number) {
+// readLine() by the rules, byte group by byte group, for every line.
+[[gnu::noinline]] static Text readLineByRules(Process& p, int number) {
   OpenFile& file = *openInput(p, number, 62);
   if (!haveByte(p, file)) raiseFatal(p, 62);
 
@@ -91,7 +136,20 @@ Text readLine(Process& p, int number) {
   // After a stored LF, a CR or a further LF that follows directly is stored
   // as well; a CR stored so does not end the line.
   bool afterLf = false;
-  while (haveByte(p, file)) {
+  for (;;) {
+    if (!afterLf) {
+      // The run of ordinary bytes in the buffer goes to the line at once; a
+      // CR LF behind it in the same buffer ends the line then and there.
+      size_t at = file.position;
+      size_t end = at + ordinaryRunAt(file);
+      appendToText(p, line, file.buffer + at, end - at);
+      file.position = static_cast<uint16_t>(end);
+      if (end + 1 < file.fillCount && file.buffer[end] == kCr && file.buffer[end + 1] == kLf) {
+        file.position = static_cast<uint16_t>(end + 2);
+        break;
+      }
+    }
+    if (!haveByte(p, file)) break;
     unsigned char c = byteAt(file);
     if (afterLf) {
       afterLf = c == kLf;
@@ -110,18 +168,28 @@ Text readLine(Process& p, int number) {
       afterLf = true;
       continue;
     }
-    if (c == kNul) {
-      ++file.position;
-      continue;
-    }
-    size_t end = file.position;
-    while (end < file.fillCount && !kSpecial.is[static_cast<unsigned char>(file.buffer[end])]) {
-      ++end;
-    }
-    appendToText(p, line, &file.buffer[file.position], end - file.position);
-    file.position = static_cast<uint16_t>(end);
+    if (c == kNul) ++file.position;
   }
   return finishText(p, line);
+}
+
+Text readLine(Process& p, int number) {
+  // Most lines stand whole in the buffer: ordinary bytes, then CR LF. They
+  // are taken at once; any other line goes by the rules from its start.
+  OpenFile* file = p.files.find(number);
+  if (file != nullptr && file->mode == FileMode::kInput && (file->flags & kMoreData)) {
+    size_t at = file->position;
+    size_t left = file->fillCount - at;
+    const char* bytes = file->buffer + at;
+    size_t run = ordinaryRunAt(*file);
+    if (run + 2 <= left && bytes[run] == kCr && bytes[run + 1] == kLf) {
+      TextBuilder line = beginText(p.texts);
+      appendToText(p, line, bytes, run);
+      file->position = static_cast<uint16_t>(at + run + 2);
+      return finishText(p.texts, line);
+    }
+  }
+  return readLineByRules(p, number);
 }
 
 bool atEndOfFile(Process& p, int number) {

@@ -4,13 +4,6 @@
 
 namespace rp {
 
-OpenFile* FileTable::find(int number) {
-  for (size_t i = 0; i < count; ++i) {
-    if (records[i].number == number) return &records[i];
-  }
-  return nullptr;
-}
-
 OpenFile* FileTable::add() {
   if (count == records.size()) return nullptr;
   OpenFile& record = records[count++];

@@ -30,8 +30,8 @@ struct OpenFile {
   uint16_t bufferSize = kFileBufferSize;
   uint16_t fillCount = 0;  // valid bytes in buffer (input)
   uint16_t position = 0;   // next byte to deliver (input); bytes waiting (output)
-  uint8_t column = 0;      // output column, for the width rule
-  char buffer[kFileBufferSize];
+  uint8_t column = 0;      // output column, for the width rule; not kept at width 255
+  char buffer[kFileBufferSize] = {};
   std::string path;  // the full path under which the file was opened
 };
 
@@ -44,7 +44,12 @@ struct FileTable {
   size_t count = 0;  // records[0..count) are open, in opening order
 
   // The record open under number, or nullptr.
-  OpenFile* find(int number);
+  OpenFile* find(int number) {
+    for (size_t i = 0; i < count; ++i) {
+      if (records[i].number == number) return &records[i];
+    }
+    return nullptr;
+  }
   // A fresh record at the end of the list (every field at its initial
   // value), or nullptr when the list is full.
   OpenFile* add();

@@ -1,7 +1,5 @@
 #include "textio/text.h"
 
-#include <cstring>
-
 #include "system/fatal.h"
 #include "system/process.h"
 
@@ -10,22 +8,13 @@ namespace rp {
 TextStore::TextStore(size_t capacity)
     : bytes_(new char[capacity]), capacity_(capacity) {}
 
-TextBuilder beginText(Process& p) { return TextBuilder{p.texts.top(), 0}; }
+TextBuilder beginText(Process& p) { return beginText(p.texts); }
 
-void appendToText(Process& p, TextBuilder& text, const char* bytes, size_t n) {
-  if (text.length + n > kTextMaxLength) raiseFatal(p, 5);
-  if (text.length + n > p.texts.room()) raiseFatal(p, 14);
-  if (n == 0) return;  // an empty Text may have no bytes at all
-  std::memcpy(text.start + text.length, bytes, n);
-  text.length += n;
+void raiseTextFull(Process& p, const TextBuilder& text, size_t n) {
+  raiseFatal(p, text.length + n > kTextMaxLength ? 5 : 14);
 }
 
-Text finishText(Process& p, TextBuilder& text) {
-  p.texts.advance(text.length);
-  Text result(text.start, text.length);
-  text = TextBuilder{};
-  return result;
-}
+Text finishText(Process& p, TextBuilder& text) { return finishText(p.texts, text); }
 
 Text joinTexts(Process& p, Text a, Text b) {
   if (a.size() + b.size() > kTextMaxLength) raiseFatal(p, 5);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -45,13 +46,35 @@ class TextStore {
 struct TextBuilder {
   char* start = nullptr;
   size_t length = 0;
+  size_t limit = 0;  // the most bytes it may hold: a Text's length, or the store's room
 };
 
+// Raises the error of a text that cannot take n more bytes: 5 when it would
+// grow beyond 32,767 bytes, else 14, the store having no room for them.
+[[noreturn]] void raiseTextFull(Process& p, const TextBuilder& text, size_t n);
+
+inline TextBuilder beginText(TextStore& store) {
+  size_t room = store.room();
+  return TextBuilder{store.top(), 0, room < kTextMaxLength ? room : kTextMaxLength};
+}
 TextBuilder beginText(Process& p);
+
 // Appends n bytes. Raises error 5 when the text would grow beyond 32,767
 // bytes and error 14 when the store has no room for them.
-void appendToText(Process& p, TextBuilder& text, const char* bytes, size_t n);
+inline void appendToText(Process& p, TextBuilder& text, const char* bytes, size_t n) {
+  if (n > text.limit - text.length) raiseTextFull(p, text, n);
+  if (n == 0) return;  // an empty Text may have no bytes at all
+  std::memcpy(text.start + text.length, bytes, n);
+  text.length += n;
+}
+
 // Ends the text and returns it; its bytes stay in the store.
+inline Text finishText(TextStore& store, TextBuilder& text) {
+  store.advance(text.length);
+  Text result(text.start, text.length);
+  text = TextBuilder{};
+  return result;
+}
 Text finishText(Process& p, TextBuilder& text);
 
 // Joins a and b into a new text. Raises error 5 beyond 32,767 bytes and
