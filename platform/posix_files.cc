@@ -17,11 +17,13 @@
 //   size limit is a short write like a full disk, not the end of the
 //   process with files left unwritten.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -29,6 +31,7 @@
 #include "platform/dos_names.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_machine.h"
+#include "platform/posix_terminal.h"
 
 namespace rp {
 namespace {
@@ -81,6 +84,22 @@ bool isRegularFile(int fd) {
 }
 
 class PosixFiles final : public Files {
+  // A read of a pipe or a device may wait for its writer; the progress shown
+  // so far must be on the screen while it waits. Regular files never wait
+  // for anyone and cost no look.
+  std::bitset<1024> mayWait_;
+
+  void noteWhetherReadsMayWait(int fd, bool mayWait) {
+    if (fd >= 0 && static_cast<size_t>(fd) < mayWait_.size()) mayWait_[static_cast<size_t>(fd)] = mayWait;
+  }
+  bool readsMayWait(int fd) const {
+    return fd >= 0 && (static_cast<size_t>(fd) >= mayWait_.size() || mayWait_[static_cast<size_t>(fd)]);
+  }
+  static void showScreenBeforeWaiting(int fd) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) == 0) posixDisplay().flush();
+  }
+
  public:
   char currentDrive() override { return 'C'; }
   std::string currentDirectory() override { return dosCurrentDirectory(); }
@@ -97,6 +116,7 @@ class PosixFiles final : public Files {
     if (S_ISREG(info.st_mode) && lockedByOther(fd, access == Access::kRead ? F_RDLCK : F_WRLCK)) {
       return closeWith(fd, Status::dosError(dos::kLockViolation));
     }
+    noteWhetherReadsMayWait(fd, !S_ISREG(info.st_mode));
     *handle = fd;
     return Status::success();
   }
@@ -117,6 +137,7 @@ class PosixFiles final : public Files {
 
   Status read(Handle handle, char* buffer, size_t n, size_t* got) override {
     *got = 0;
+    if (readsMayWait(handle)) showScreenBeforeWaiting(handle);
     ssize_t r;
     do {
       r = ::read(handle, buffer, std::min<size_t>(n, SSIZE_MAX));
@@ -154,6 +175,7 @@ class PosixFiles final : public Files {
   Status close(Handle handle) override {
     // On Linux the descriptor is free after close() even when it fails, and
     // EINTR must not be retried.
+    noteWhetherReadsMayWait(handle, false);
     if (::close(handle) != 0 && errno != EINTR) return statusFromErrno(errno);
     return Status::success();
   }
