@@ -128,9 +128,12 @@ class FaultMatrix(unittest.TestCase):
     def test_file_size_limit_at_first_second_and_third_block_of_the_table(self):
         data = empty_records(20)       # 472 bytes; the table is 859 bytes
         big = empty_records(40)        # 932 bytes; the table is 1599 bytes
-        for block, source_data, limit in ((1, data, 480), (2, big, 1000), (3, big, 1300)):
-            with self.subTest(block=block):
-                cwd = self.dir("limit%d" % block)
+        # The second block of the small table is its last: it goes out when
+        # the end closes the files, and the disk is full then.
+        for block, source_data, limit in ((1, data, 480), (2, big, 1000), (3, big, 1300),
+                                          (2, data, 700)):
+            with self.subTest(block=block, limit=limit):
+                cwd = self.dir("limit%d-%d" % (block, limit))
                 source = self.filter_file(source_data)
                 n = (len(source_data) - 12) // 23
                 table = expected_table(n, empty_row)
