@@ -18,8 +18,7 @@
 namespace rp {
 namespace {
 
-constexpr FatalCode kFirstStartFailure = 0x9800;  // no location text, no prompt
-constexpr FatalCode kStop = 0x9006;
+constexpr FatalCode kFirstStartFailure = message::kVersionTooOld;  // no location text, no prompt
 constexpr FatalCode kInterrupted = message::kInterrupted;
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
@@ -81,7 +80,7 @@ void raiseFatal(Process& p, FatalCode code) {
 
 void stopRun(Process& p) {
   writeConsoleText(p, kConsoleLineEnd);
-  raiseFatal(p, kStop);
+  raiseFatal(p, message::kStop);
 }
 
 void breakRun(Process& p) {

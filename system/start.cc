@@ -14,10 +14,6 @@
 namespace rp {
 namespace {
 
-constexpr FatalCode kVersionTooOld = 0x9800;
-constexpr FatalCode kNoTextStoreRoom = 0x9802;
-constexpr FatalCode kMemoryBlocksBroken = 0x9803;
-constexpr FatalCode kOutOfStack = 0x9007;
 constexpr int kExitFailure = 1;
 constexpr int kExitLowLevel = 255;
 
@@ -55,14 +51,14 @@ void startRun(Process& p) {
     writeLowLevelText(p, message::kStackOverflow);
     host.exitProcess(kExitLowLevel);
   }
-  if (!atLeast(version, 2, 10)) raiseFatal(p, kVersionTooOld);
+  if (!atLeast(version, 2, 10)) raiseFatal(p, message::kVersionTooOld);
 
   takeOverFaults(p);
   readScreenState(p);
   takeOverCursor(p);
 
-  if (!memory.textStoreRoom) raiseFatal(p, kNoTextStoreRoom);
-  if (!memory.dynamicMemory) raiseFatal(p, kMemoryBlocksBroken);
+  if (!memory.textStoreRoom) raiseFatal(p, message::kNoTextStoreRoom);
+  if (!memory.dynamicMemory) raiseFatal(p, message::kMemoryBlocksBroken);
 
   // Standard output first, then standard input.
   const bool outputIsConsole = isConsole(p.platform.files, kStandardOutput);
@@ -71,7 +67,7 @@ void startRun(Process& p) {
   armKeyboardWatch(p);
   p.end.keyboardTaken = true;
 
-  if (!memory.stackReserve) raiseFatal(p, kOutOfStack);
+  if (!memory.stackReserve) raiseFatal(p, message::kOutOfStack);
 }
 
 }  // namespace rp
