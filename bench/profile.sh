@@ -40,9 +40,11 @@ cd "$work"
 detach=""
 if command -v setsid >/dev/null 2>&1; then detach="setsid -w"; fi
 
-# The program total and the first $top functions of callgrind_annotate's list.
+# The program total and the first $top functions of callgrind_annotate's list,
+# with the string view type written short.
 totals_and_top() {
-    awk '/PROGRAM TOTALS/ { on = 1 } on && !/^-+$/ && NF' | head -n $((top + 2))
+    awk '/PROGRAM TOTALS/ { on = 1 } on && !/^-+$/ && NF' | head -n $((top + 2)) \
+        | sed 's/std::basic_string_view<char, std::char_traits<char> >/std::string_view/g'
 }
 
 if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/null 2>&1; then
