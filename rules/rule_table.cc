@@ -7,6 +7,7 @@
 #include "system/fatal.h"
 #include "system/process.h"
 #include "textio/file_output.h"
+#include "textio/block_copy.h"
 #include "textio/line_input.h"
 #include "textio/text.h"
 
@@ -39,11 +40,52 @@ void itemPieces(Text quote, Text field, size_t quotes, Text separator, bool last
   if (!last) put(separator);
 }
 
+#if defined(__SSE2__)
+inline __m128i quotesIn(__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('"')); }
+#else
+constexpr int quotesIn = 0;
+#endif
+
+// writeFieldItem() of a field without quotation marks whose item fits in
+// what is left of the table's buffer, which is most fields: the field is
+// copied there in blocks while it is searched for a quotation mark, and the
+// item is counted as written only once its length is known to be allowed.
+// False, with nothing written, for any other field.
+bool writeFieldItemAtOnce(Process& p, OpenFile& table, Text field, bool last) {
+  const Text quote = p.run.quote;
+  const Text separator = p.run.separator;
+  size_t n = field.size();
+  // Blocks are read past the field's end: only the store has room behind its
+  // texts. They are written past the item, into the buffer.
+  if (quote.size() != 1 || separator.size() != 1 || table.width != 255 ||
+      (n != 0 && !p.texts.holds(field.data())) ||
+      n + kBlockSlack + 3 > static_cast<size_t>(table.bufferSize - table.position)) {
+    return false;
+  }
+  char* to = table.buffer + table.position;
+  if (n != 0 && copyRun(
+                    to + 1, field.data(), n, n + kBlockSlack,
+                    [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
+    return false;
+  }
+  size_t length = n + 2 + (last ? 0 : 1);
+  if (length > kTextMaxLength) raiseFatal(p, 5);
+  if (length > p.texts.room()) raiseFatal(p, 14);
+  to[0] = quote[0];
+  to[n + 1] = quote[0];
+  if (!last) to[n + 2] = separator[0];
+  beginItemToFile(p, table, kRuleTable, length);
+  table.position = static_cast<uint16_t>(table.position + length);
+  endItemToFile(p, table, last);
+  return true;
+}
+
 // The item of a field as one output statement to the table, the last of a
 // row ending the line. The item is never joined in the text store: its
 // length decides errors 5 and 14 exactly as joining it would, before any of
 // its bytes is written, and its pieces go straight into the table's buffer.
 void writeFieldItem(Process& p, OpenFile& table, Text field, bool last) {
+  if (writeFieldItemAtOnce(p, table, field, last)) return;
   const Text quote = p.run.quote;
   const Text separator = p.run.separator;
   size_t quotes = 0;

@@ -12,6 +12,7 @@
 
 #include "system/fatal.h"
 #include "system/process.h"
+#include "textio/block_copy.h"
 #include "textio/critical_errors.h"
 
 namespace rp {
@@ -29,20 +30,28 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecial;
 
+#if defined(__SSE2__)
+// The mask of the bytes of a block that have a rule of their own.
+inline __m128i specialsIn(__m128i v) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCr)),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kLf))),
+                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ))));
+}
+#else
+constexpr int specialsIn = 0;
+#endif
+
 // The length of the run of ordinary bytes at the start of bytes[0, n).
 // readable (at least n) is how many bytes from bytes on may be looked at:
 // the rest of the buffer, whose bytes beyond n count for nothing.
 [[gnu::always_inline]] inline size_t ordinaryRun(const char* bytes, size_t n, size_t readable) {
   size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: a mask of the bytes equal to any of the four.
-  const __m128i cr = _mm_set1_epi8(kCr), lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(kCtrlZ);
+  // Sixteen bytes at a time.
   for (; i < n && i + 16 <= readable; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
-    if (int mask = _mm_movemask_epi8(hit)) {
+    if (int mask = _mm_movemask_epi8(specialsIn(v))) {
       size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
       return at < n ? at : n;
     }
@@ -175,18 +184,24 @@ void unreadByte(OpenFile& file) {
 
 Text readLine(Process& p, int number) {
   // Most lines stand whole in the buffer: ordinary bytes, then CR LF. They
-  // are taken at once; any other line goes by the rules from its start.
+  // are copied into the store as they are scanned, and taken at once; any
+  // other line goes by the rules from its start.
   OpenFile* file = p.files.find(number);
   if (file != nullptr && file->mode == FileMode::kInput && (file->flags & kMoreData)) {
     size_t at = file->position;
     size_t left = file->fillCount - at;
-    const char* bytes = file->buffer + at;
-    size_t run = ordinaryRunAt(*file);
-    if (run + 2 <= left && bytes[run] == kCr && bytes[run + 1] == kLf) {
-      TextBuilder line = beginText(p.texts);
-      appendToText(p, line, bytes, run);
-      file->position = static_cast<uint16_t>(at + run + 2);
-      return finishText(p.texts, line);
+    // The store's room (and its slack) takes all that is left of the buffer.
+    if (left <= p.texts.room()) {
+      const char* bytes = file->buffer + at;
+      char* to = p.texts.top();
+      size_t run = copyRun(
+          to, bytes, left, sizeof file->buffer - at,
+          [](unsigned char c) { return kSpecial.is[c]; }, specialsIn);
+      if (run + 2 <= left && bytes[run] == kCr && bytes[run + 1] == kLf) {
+        p.texts.advance(run);
+        file->position = static_cast<uint16_t>(at + run + 2);
+        return Text(to, run);
+      }
     }
   }
   return readLineByRules(p, number);

@@ -6,7 +6,7 @@
 namespace rp {
 
 TextStore::TextStore(size_t capacity)
-    : bytes_(new char[capacity]), capacity_(capacity) {}
+    : bytes_(new char[capacity + kBlockSlack]), capacity_(capacity) {}
 
 TextBuilder beginText(Process& p) { return beginText(p.texts); }
 

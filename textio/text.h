@@ -23,11 +23,19 @@ constexpr size_t kTextStoreCapacity = 512 * 1024;
 
 // A bump arena. Texts are made at the top; release() drops everything made
 // since a mark, which is how a record's fields give their room back to the
-// next record.
+// next record. Behind its last byte lie kBlockSlack bytes more, so that
+// whole blocks of sixteen bytes may be read past the end of any text in it
+// and written past its room (see textio/block_copy.h).
+constexpr size_t kBlockSlack = 16;
+
 class TextStore {
  public:
   explicit TextStore(size_t capacity = kTextStoreCapacity);
 
+  // True when bytes lies in the store.
+  bool holds(const char* bytes) const {
+    return bytes >= bytes_.get() && bytes < bytes_.get() + capacity_;
+  }
   size_t mark() const { return top_; }
   void release(size_t mark) { top_ = mark; }
   size_t room() const { return capacity_ - top_; }
