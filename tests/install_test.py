@@ -104,6 +104,32 @@ class ManualPageTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0)
         self.assertEqual(done.stderr, "")
 
+    def test_every_message_it_lists_is_one_the_program_shows(self):
+        binary = os.path.join(BUILD, "ruleport")
+        if not os.path.exists(binary):
+            self.skipTest("no ruleport in " + BUILD)
+        with open(binary, "rb") as f:
+            program = f.read()
+        with open(self.PAGE, encoding="ascii") as f:
+            page = f.read()
+        glyphs = {r"\[:a]": "\u00e4", r"\[:o]": "\u00f6", r"\[:u]": "\u00fc", r"\[:U]": "\u00dc"}
+        diagnostics = page[page.index(".SH DIAGNOSTICS"):page.index(".SH EXIT STATUS")]
+        lines = diagnostics.splitlines()
+        # Each entry is a tag line after .TP: .B "text" or .BR "a" ", " "b" ...
+        tags = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line == ".TP"]
+        messages = []
+        for tag in tags:
+            quoted = [m for m in tag.split('"')[1::2] if m.strip(", ")]
+            messages += quoted if quoted else [tag.split(" ", 1)[1]]
+        self.assertGreater(len(messages), 20)
+        for message in messages:
+            for escape, letter in glyphs.items():
+                message = message.replace(escape, letter)
+            # The program's texts are code page 437 bytes; a low-level
+            # failure's text stands in pieces of its own.
+            text = message.replace("Laufzeitfehler ", "")
+            self.assertTrue(text.encode("cp437") in program, "not in the program: " + message)
+
     def test_names_every_exit_status_and_message_the_program_has(self):
         with open(self.PAGE, encoding="ascii") as f:
             page = f.read()
