@@ -30,9 +30,7 @@ constexpr Text kWorkingCopy = "RULEPORT.FIL";
 void writeJoinedLine(Process& p, std::initializer_list<Text> pieces) {
   size_t mark = p.texts.mark();
   TextBuilder line = beginText(p);
-  for (Text piece : pieces) {
-    if (!piece.empty()) appendToText(p, line, piece.data(), piece.size());
-  }
+  for (Text piece : pieces) appendToText(p, line, piece.data(), piece.size());
   writeTextLine(p, finishText(p, line));
   p.texts.release(mark);
 }
@@ -131,7 +129,7 @@ Text readCommandArgument(Process& p) {
   rest = rest.substr(0, rest.find_first_of(Text("\r\0", 2)));
 
   TextBuilder argument = beginText(p);
-  if (!rest.empty()) appendToText(p, argument, rest.data(), rest.size());
+  appendToText(p, argument, rest.data(), rest.size());
   for (size_t i = 0; i < argument.length; ++i) {
     char& c = argument.start[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
