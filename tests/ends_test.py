@@ -150,13 +150,7 @@ class TerminalEndTest(runs.TerminalCase):
         for sent, status, prompts in cases:
             with self.subTest(signal=sent.name):
                 work = self.scratch()
-                feed = filters.EndlessFilterFile(work)
-                pane = self.pane([PROGRAM, "filters.pce"], cwd=work,
-                                 env={"COMSPEC": runs.NO_COPY})
-                feed.open()
-                self.addCleanup(feed.close)
-                feed.flow()
-                pane.wait_for_text("*" * WIDTH)
+                pane, _ = self.endless_run(work)
                 self.assertFalse(pane.cursor_flag())
                 os.kill(pane.pid(), sent)
                 if prompts:
@@ -180,13 +174,7 @@ class TerminalEndTest(runs.TerminalCase):
             with self.subTest(signal=sent.name):
                 work = self.scratch()
                 table = os.path.join(work, "RULEPORT.CSV")
-                feed = filters.EndlessFilterFile(work)
-                pane = self.pane([PROGRAM, "filters.pce"], cwd=work,
-                                 env={"COMSPEC": runs.NO_COPY})
-                feed.open()
-                self.addCleanup(feed.close)
-                feed.flow()
-                pane.wait_for_text("*" * WIDTH)
+                pane, _ = self.endless_run(work)
                 pane.send_keys("C-s")
                 self.assert_held(table, "Ctrl+S")
                 os.kill(pane.pid(), sent)
@@ -202,12 +190,7 @@ class TerminalEndTest(runs.TerminalCase):
 
     def test_a_hangup_of_the_terminal_keeps_every_row_written(self):
         work = self.scratch()
-        feed = filters.EndlessFilterFile(work)
-        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
-        feed.open()
-        self.addCleanup(feed.close)
-        feed.flow()
-        pane.wait_for_text("*" * WIDTH)
+        pane, _ = self.endless_run(work)
         pid = pane.pid()
         subprocess.run(["tmux", "-L", pane.socket, "kill-server"], capture_output=True,
                        timeout=20)

@@ -27,15 +27,7 @@ class KeyCase(runs.TerminalCase):
         """A run on an endless working copy, converting when this returns."""
         self.work = self.scratch()
         self.table = os.path.join(self.work, "RULEPORT.CSV")
-        feed = filters.EndlessFilterFile(self.work)
-        variables = {"COMSPEC": runs.NO_COPY}
-        variables.update(env or {})
-        pane = self.pane([PROGRAM, "filters.pce"], cwd=self.work, env=variables)
-        feed.open()
-        self.addCleanup(feed.close)
-        feed.flow()
-        pane.wait_for_text("*" * WIDTH)
-        return pane, feed
+        return self.endless_run(self.work, env)
 
     def break_and_end(self, pane):
         """Ctrl+C: the break end behind the marks, the prompt that waits for

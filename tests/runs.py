@@ -22,6 +22,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import filters  # noqa: E402
 import tmux  # noqa: E402
 
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
@@ -110,6 +111,22 @@ class TerminalCase(Case):
             self.skipTest("tmux cannot start a pane: %s" % e)
         self.addCleanup(pane.close)
         return pane
+
+    def endless_run(self, work, env=None, flowing=True):
+        """ruleport in a pane on an endless working copy in work: COMSPEC
+        copies nothing and filters.EndlessFilterFile feeds RULEPORT.FIL.
+        With flowing, records keep coming and a full row of marks shows
+        before this returns. Returns (pane, feed)."""
+        feed = filters.EndlessFilterFile(work)
+        variables = {"COMSPEC": NO_COPY}
+        variables.update(env or {})
+        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env=variables)
+        feed.open()
+        self.addCleanup(feed.close)
+        if flowing:
+            feed.flow()
+            pane.wait_for_text("*" * WIDTH)
+        return pane, feed
 
     def assert_terminal_as_found(self, pane, height=HEIGHT):
         self.assertTrue(pane.cursor_flag(), "cursor hidden after the end")

@@ -80,10 +80,7 @@ class NormalRunTest(runs.TerminalCase):
         # A working copy on a slow drive: the marks of the records read so
         # far reach the terminal while the next read waits.
         work = self.scratch()
-        feed = filters.EndlessFilterFile(work)
-        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
-        feed.open()
-        self.addCleanup(feed.close)
+        pane, feed = self.endless_run(work, flowing=False)
         # (records put, the rows of marks from row 4 on)
         for records, rows in [(10, ["*" * 10]), (90, ["*" * WIDTH, "*" * 20])]:
             feed.put(records)
@@ -97,12 +94,7 @@ class NormalRunTest(runs.TerminalCase):
 
     def test_a_long_run_scrolls_the_text_area_and_never_the_last_row(self):
         work = self.scratch()
-        feed = filters.EndlessFilterFile(work)
-        pane = self.pane([PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
-        feed.open()
-        self.addCleanup(feed.close)
-        feed.flow()
-        pane.wait_for_text("*" * WIDTH)
+        pane, feed = self.endless_run(work)
         # Look at it again and again while the marks scroll through the area.
         looks = 0
         deadline = time.monotonic() + 20
