@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "rules/rule_record.h"
+#include "textio/lines_ahead.h"
 #include "textio/text.h"
 
 namespace rp {
@@ -20,6 +21,7 @@ struct RunState {
   // The top of the text store behind the long-lived texts above. Each record
   // gives the store back down to here, so its fields reuse the same room.
   size_t recordMark = 0;
+  LinesAhead linesAhead;  // of the working copy, for the record reader
 };
 
 }  // namespace rp

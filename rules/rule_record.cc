@@ -6,6 +6,7 @@
 #include "system/process.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
+#include "textio/line_scanner.h"
 #include "textio/text.h"
 
 namespace rp {
@@ -14,14 +15,30 @@ namespace {
 
 constexpr int kWorkingCopy = 1;
 
-bool beginsWith(Text line, Text prefix) { return line.substr(0, prefix.size()) == prefix; }
+// The compares take the length of the literal, which makes them a load
+// and a compare or two.
+template <size_t N>
+bool beginsWith(Text line, const char (&prefix)[N]) {
+  if (line.size() < N - 1) return false;
+  for (size_t i = 0; i < N - 1; ++i) {
+    if (line[i] != prefix[i]) return false;
+  }
+  return true;
+}
 
 // "stop" or "manual" followed by nothing but blanks.
-bool isWordLine(Text line, Text word) { return withoutTrailingBlanks(line) == word; }
+template <size_t N>
+bool isWordLine(Text line, const char (&word)[N]) {
+  if (!beginsWith(line, word)) return false;
+  for (size_t i = N - 1; i < line.size(); ++i) {
+    if (line[i] != ' ') return false;
+  }
+  return true;
+}
 
-Text readAfterCheck(Process& p, Step step) {
+[[gnu::always_inline]] inline Text readAfterCheck(Process& p, OpenFile& file, Step step) {
   checkKeyboard(p, step);
-  return readLine(p, kWorkingCopy);
+  return nextLine(p, file, p.run.linesAhead);
 }
 
 }  // namespace
@@ -31,9 +48,12 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   // reused for this one.
   p.texts.release(p.run.recordMark);
 
-  Text line = readAfterCheck(p, Step::kReadRuleLine);
+  checkKeyboard(p, Step::kReadRuleLine);
+  // Nothing in a record closes the working copy: it is looked up once.
+  OpenFile& file = inputFile(p, kWorkingCopy);
+  Text line = nextLine(p, file, p.run.linesAhead);
   checkKeyboard(p, Step::kTestRuleLine);
-  constexpr Text kRulePrefix = "rule ";
+  constexpr char kRulePrefix[] = "rule ";
   if (!beginsWith(line, kRulePrefix)) {
     checkKeyboard(p, Step::kWriteRuleWrong);
     writeTextLine(p, "Rule wrong");
@@ -41,15 +61,15 @@ void readRuleRecord(Process& p, RuleRecord& record) {
     stopRun(p);
   }
   checkKeyboard(p, Step::kSetRule);
-  record.rule = line.substr(kRulePrefix.size());
+  record.rule = line.substr(sizeof kRulePrefix - 1);
 
-  line = readAfterCheck(p, Step::kReadTransferLine);
+  line = readAfterCheck(p, file, Step::kReadTransferLine);
   checkKeyboard(p, Step::kTestTransferLine);
-  constexpr Text kTransferPrefix = "transfer ";
+  constexpr char kTransferPrefix[] = "transfer ";
   if (beginsWith(line, kTransferPrefix)) {
     checkKeyboard(p, Step::kSetTransfer);
-    record.transfer = line.substr(kTransferPrefix.size());
-    line = readAfterCheck(p, Step::kReadCandidateLine);
+    record.transfer = line.substr(sizeof kTransferPrefix - 1);
+    line = readAfterCheck(p, file, Step::kReadCandidateLine);
   } else {
     checkKeyboard(p, Step::kSetTransfer);
     record.transfer = Text();
@@ -59,7 +79,7 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   if (isWordLine(line, "stop")) {
     checkKeyboard(p, Step::kSetStop);
     record.stop = "stop ";
-    record.inOutcoming = readAfterCheck(p, Step::kReadInOutcoming);
+    record.inOutcoming = readAfterCheck(p, file, Step::kReadInOutcoming);
   } else {
     checkKeyboard(p, Step::kSetStop);
     record.stop = Text();
@@ -67,12 +87,12 @@ void readRuleRecord(Process& p, RuleRecord& record) {
     record.inOutcoming = line;
   }
 
-  line = readAfterCheck(p, Step::kReadManualLine);
+  line = readAfterCheck(p, file, Step::kReadManualLine);
   checkKeyboard(p, Step::kTestManualLine);
   if (isWordLine(line, "manual")) {
     checkKeyboard(p, Step::kSetManual);
     record.manual = "manual";
-    record.what = readAfterCheck(p, Step::kReadWhat);
+    record.what = readAfterCheck(p, file, Step::kReadWhat);
   } else {
     checkKeyboard(p, Step::kSetManual);
     record.manual = Text();
@@ -83,7 +103,7 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   Text* const lastLines[] = {&record.contains, &record.value,     &record.conjunction,
                              &record.what2,    &record.contains2, &record.value2};
   int i = 0;
-  for (Text* field : lastLines) *field = readAfterCheck(p, Step::kReadLastLine + i++);
+  for (Text* field : lastLines) *field = readAfterCheck(p, file, Step::kReadLastLine + i++);
 }
 
 }  // namespace rp

@@ -2,6 +2,7 @@
 // statement.
 #include "rules/rule_table.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "system/fatal.h"
@@ -46,37 +47,63 @@ inline __m128i quotesIn(__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('"')
 constexpr int quotesIn = 0;
 #endif
 
-// writeFieldItem() of a field without quotation marks whose item fits in
-// what is left of the table's buffer, which is most fields: the field is
-// copied there in blocks while it is searched for a quotation mark, and the
-// item is counted as written only once its length is known to be allowed.
-// False, with nothing written, for any other field.
-bool writeFieldItemAtOnce(Process& p, OpenFile& table, Text field, bool last) {
+// What the items of one row need to be written at once: the table is plain
+// (a one-byte quote and separator, no line width), and the store has room
+// for any item that fits in a buffer, so that errors 5 and 14 cannot arise
+// for one. Writing a row takes no room in the store.
+struct RowItems {
+  bool atOnce = false;
+  char quote = 0;
+  char separator = 0;
+  uintptr_t storeStart = 0;  // texts in the store have block slack behind them
+  size_t storeSize = 0;
+};
+
+RowItems rowItems(Process& p, const OpenFile& table) {
+  RowItems row;
   const Text quote = p.run.quote;
   const Text separator = p.run.separator;
-  size_t n = field.size();
-  // Blocks are read past the field's end: only the store has room behind its
-  // texts. They are written past the item, into the buffer.
-  if (quote.size() != 1 || separator.size() != 1 || table.width != 255 ||
-      (n != 0 && !p.texts.holds(field.data())) ||
-      n + kBlockSlack + 3 > static_cast<size_t>(table.bufferSize - table.position)) {
-    return false;
+  row.atOnce = quote.size() == 1 && separator.size() == 1 && table.width == 255 &&
+               table.bufferSize == kFileBufferSize && p.texts.room() >= kFileBufferSize;
+  if (!row.atOnce) return row;
+  row.quote = quote[0];
+  row.separator = separator[0];
+  row.storeStart = reinterpret_cast<uintptr_t>(p.texts.begin());
+  row.storeSize = p.texts.capacity();
+  return row;
+}
+
+// writeFieldItem() of a field without quotation marks whose item, with the
+// row's line end after the last, fits in what is left of the table's
+// buffer, which is most fields: the field is copied there while it is
+// searched for a quotation mark, and counted as written only once none was
+// found. False, with nothing written, for any other field.
+[[gnu::always_inline]] inline bool writeItemAtOnce(const RowItems& row, OpenFile& table, Text field,
+                                                   bool last) {
+  const size_t n = field.size();
+  const size_t at = table.position;
+  if (n + 4 > kFileBufferSize - at) return false;
+  const char* from = field.data();
+  char* to = table.buffer + at;
+  // Bytes are written past the item, into the buffer's slack.
+  if (reinterpret_cast<uintptr_t>(from) - row.storeStart < row.storeSize) {
+    // In whole blocks, read past the field's end.
+    if (copyRun(to + 1, from, n, [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
+      return false;
+    }
+  } else {
+    // A literal: short, byte by byte.
+    if (n > 8) return false;
+    for (size_t i = 0; i < n; ++i) {
+      if (from[i] == '"') return false;
+      to[i + 1] = from[i];
+    }
   }
-  char* to = table.buffer + table.position;
-  if (n != 0 && copyRun(
-                    to + 1, field.data(), n, n + kBlockSlack,
-                    [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
-    return false;
-  }
-  size_t length = n + 2 + (last ? 0 : 1);
-  if (length > kTextMaxLength) raiseFatal(p, 5);
-  if (length > p.texts.room()) raiseFatal(p, 14);
-  to[0] = quote[0];
-  to[n + 1] = quote[0];
-  if (!last) to[n + 2] = separator[0];
-  beginItemToFile(p, table, kRuleTable, length);
-  table.position = static_cast<uint16_t>(table.position + length);
-  endItemToFile(p, table, last);
+  to[0] = row.quote;
+  to[n + 1] = row.quote;
+  to[n + 2] = last ? '\r' : row.separator;
+  to[n + 3] = '\n';
+  table.position = static_cast<uint16_t>(at + n + (last ? 4 : 3));
   return true;
 }
 
@@ -84,8 +111,7 @@ bool writeFieldItemAtOnce(Process& p, OpenFile& table, Text field, bool last) {
 // row ending the line. The item is never joined in the text store: its
 // length decides errors 5 and 14 exactly as joining it would, before any of
 // its bytes is written, and its pieces go straight into the table's buffer.
-void writeFieldItem(Process& p, OpenFile& table, Text field, bool last) {
-  if (writeFieldItemAtOnce(p, table, field, last)) return;
+[[gnu::noinline]] void writeFieldItem(Process& p, OpenFile& table, Text field, bool last) {
   const Text quote = p.run.quote;
   const Text separator = p.run.separator;
   size_t quotes = 0;
@@ -118,16 +144,30 @@ void writeFieldItem(Process& p, OpenFile& table, Text field, bool last) {
 }
 
 // One row: twelve output statements to file 3, the last ending the line.
-// Nothing in a row closes the table but an end of the run, so the file is
-// looked up once for all twelve.
-void writeRow(Process& p, const Text (&fields)[kFields], Step firstStep) {
+// field(i) gives the field of column i. Nothing in a row closes the table
+// but an end of the run, so the file is looked up once for all twelve.
+template <typename Field>
+[[gnu::always_inline]] inline void writeRow(Process& p, Step firstStep, Field field) {
   checkKeyboard(p, firstStep);
   OpenFile& table = outputFile(p, kRuleTable);
+  const RowItems row = rowItems(p, table);
+  // Unrolled, each field's step, column and place in the row are constants.
+#pragma GCC unroll 12
   for (int i = 0; i < kFields; ++i) {
     if (i > 0) checkKeyboard(p, firstStep + i);
-    writeFieldItem(p, table, fields[i], i == kFields - 1);
+    const bool last = i == kFields - 1;
+    if (!row.atOnce || !writeItemAtOnce(row, table, field(i), last)) {
+      writeFieldItem(p, table, field(i), last);
+    }
   }
 }
+
+// The record's fields in the table's column order.
+constexpr Text RuleRecord::*kColumns[kFields] = {
+    &RuleRecord::rule,     &RuleRecord::transfer,  &RuleRecord::inOutcoming,
+    &RuleRecord::stop,     &RuleRecord::manual,    &RuleRecord::what,
+    &RuleRecord::contains, &RuleRecord::value,     &RuleRecord::conjunction,
+    &RuleRecord::what2,    &RuleRecord::contains2, &RuleRecord::value2};
 
 }  // namespace
 
@@ -144,15 +184,11 @@ void writeFirstLineFile(Process& p, Text firstLine) {
 void startRuleTable(Process& p) {
   checkKeyboard(p, Step::kOpenRuleTable);
   openFile(p, "O", kRuleTable, "ruleport.csv");
-  writeRow(p, kHeader, Step::kWriteHeaderField);
+  writeRow(p, Step::kWriteHeaderField, [](int i) { return kHeader[i]; });
 }
 
 void writeRuleRow(Process& p, const RuleRecord& record) {
-  const Text fields[kFields] = {record.rule,    record.transfer,  record.inOutcoming,
-                                record.stop,    record.manual,    record.what,
-                                record.contains, record.value,    record.conjunction,
-                                record.what2,   record.contains2, record.value2};
-  writeRow(p, fields, Step::kWriteField);
+  writeRow(p, Step::kWriteField, [&record](int i) { return record.*kColumns[i]; });
 }
 
 }  // namespace rp

@@ -2,12 +2,15 @@
 // at a time.
 //
 // The line reader and the table writer move most bytes of a run this way.
-// Whole blocks are read from and written to memory that the caller has room
-// in, so the caller guarantees sixteen bytes past the run on both sides;
-// bytes written past the run count for nothing.
+// Whole blocks are read and written, so the memory on both sides has
+// kBlockSlack bytes of room behind what the caller hands over: the text
+// store and every file buffer are made so. Bytes written past the run count
+// for nothing. A run of up to 32 bytes, which most are, is moved as two
+// blocks whatever its length, so that its length decides no branch.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,17 +18,32 @@
 
 namespace rp {
 
+// The room behind a text store or a file buffer for whole blocks: enough
+// for the two blocks of a short run, and for the four blocks that the line
+// scanner looks at in one go.
+constexpr size_t kBlockSlack = 64;
+
 // Copies from[0, n) to to up to its first byte for which isStop() holds and
 // returns the length of the run copied. stops() gives, for a block of
 // sixteen bytes, the mask of its stop bytes.
-// REQUIRES: from readable and to writable for n rounded up to 16 bytes, or
-// for `blocks` bytes when that is less (the rest goes byte by byte).
+// REQUIRES: from readable and to writable for n rounded up to 32 bytes.
 template <typename IsStop, typename Stops>
-inline size_t copyRun(char* to, const char* from, size_t n, size_t blocks, IsStop isStop,
-                      [[maybe_unused]] Stops stops) {
-  size_t i = 0;
+[[gnu::always_inline]] inline size_t copyRun(char* to, const char* from, size_t n,
+                                             [[maybe_unused]] IsStop isStop,
+                                             [[maybe_unused]] Stops stops) {
 #if defined(__SSE2__)
-  for (; i < n && i + 16 <= blocks; i += 16) {
+  if (n <= 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    uint64_t mask = static_cast<uint32_t>(_mm_movemask_epi8(stops(low))) |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stops(high))))
+                        << 16;
+    mask &= (uint64_t{1} << n) - 1;
+    return mask != 0 ? static_cast<size_t>(__builtin_ctzll(mask)) : n;
+  }
+  for (size_t i = 0; i < n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
     if (int mask = _mm_movemask_epi8(stops(v))) {
@@ -33,10 +51,32 @@ inline size_t copyRun(char* to, const char* from, size_t n, size_t blocks, IsSto
       return at < n ? at : n;
     }
   }
-  if (i >= n) return n;
-#endif
+  return n;
+#else
+  size_t i = 0;
   for (; i < n && !isStop(static_cast<unsigned char>(from[i])); ++i) to[i] = from[i];
   return i;
+#endif
+}
+
+// Copies from[0, n) to to.
+// REQUIRES: from readable and to writable for n rounded up to 32 bytes.
+[[gnu::always_inline]] inline void copyBlocks(char* to, const char* from, size_t n) {
+#if defined(__SSE2__)
+  if (n <= 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    return;
+  }
+  for (size_t i = 0; i < n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+#else
+  for (size_t i = 0; i < n; ++i) to[i] = from[i];
+#endif
 }
 
 }  // namespace rp

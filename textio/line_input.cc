@@ -18,56 +18,36 @@
 namespace rp {
 namespace {
 
-constexpr unsigned char kCr = 0x0D;
-constexpr unsigned char kLf = 0x0A;
+using line_bytes::isSpecial;
+using line_bytes::kCr;
+using line_bytes::kCtrlZ;
+using line_bytes::kLf;
 constexpr unsigned char kNul = 0x00;
-constexpr unsigned char kCtrlZ = 0x1A;
 
-// The bytes at which a run of ordinary line bytes stops.
-struct SpecialBytes {
-  bool is[256] = {};
-  constexpr SpecialBytes() { is[kCr] = is[kLf] = is[kNul] = is[kCtrlZ] = true; }
-};
-constexpr SpecialBytes kSpecial;
-
-#if defined(__SSE2__)
-// The mask of the bytes of a block that have a rule of their own.
-inline __m128i specialsIn(__m128i v) {
-  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCr)),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kLf))),
-                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ))));
-}
-#else
-constexpr int specialsIn = 0;
-#endif
-
-// The length of the run of ordinary bytes at the start of bytes[0, n).
-// readable (at least n) is how many bytes from bytes on may be looked at:
-// the rest of the buffer, whose bytes beyond n count for nothing.
-[[gnu::always_inline]] inline size_t ordinaryRun(const char* bytes, size_t n, size_t readable) {
+// The length of the run of ordinary bytes at the start of bytes[0, n), which
+// has kBlockSlack bytes behind it.
+[[gnu::always_inline]] inline size_t ordinaryRun(const char* bytes, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time.
-  for (; i < n && i + 16 <= readable; i += 16) {
+  for (; i < n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (int mask = _mm_movemask_epi8(specialsIn(v))) {
+    if (int mask = _mm_movemask_epi8(line_bytes::specialsIn(v))) {
       size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
       return at < n ? at : n;
     }
   }
-  if (i >= n) return n;
+  return n;
 #else
-  (void)readable;
-#endif
-  while (i < n && !kSpecial.is[static_cast<unsigned char>(bytes[i])]) ++i;
+  while (i < n && !isSpecial(static_cast<unsigned char>(bytes[i]))) ++i;
   return i;
+#endif
 }
 
 // ordinaryRun() from the file's position to the end of its data.
 [[gnu::always_inline]] inline size_t ordinaryRunAt(const OpenFile& file) {
-  return ordinaryRun(file.buffer + file.position, file.fillCount - file.position,
-                     sizeof file.buffer - file.position);
+  return ordinaryRun(file.buffer + file.position,
+                     static_cast<size_t>(file.fillCount - file.position));
 }
 
 unsigned char byteAt(const OpenFile& file) {
@@ -92,6 +72,7 @@ bool refill(Process& p, OpenFile& file) {
   }
   file.fillCount = static_cast<uint16_t>(got);
   file.position = 0;
+  ++file.fill;
   return true;
 }
 
@@ -137,8 +118,7 @@ void unreadByte(OpenFile& file) {
 }
 
 // readLine() by the rules, byte group by byte group, for every line.
-[[gnu::noinline]] static Text readLineByRules(Process& p, int number) {
-  OpenFile& file = *openInput(p, number, 62);
+Text readLineByRules(Process& p, OpenFile& file) {
   if (!haveByte(p, file)) raiseFatal(p, 62);
 
   TextBuilder line = beginText(p);
@@ -182,30 +162,9 @@ void unreadByte(OpenFile& file) {
   return finishText(p, line);
 }
 
-Text readLine(Process& p, int number) {
-  // Most lines stand whole in the buffer: ordinary bytes, then CR LF. They
-  // are copied into the store as they are scanned, and taken at once; any
-  // other line goes by the rules from its start.
-  OpenFile* file = p.files.find(number);
-  if (file != nullptr && file->mode == FileMode::kInput && (file->flags & kMoreData)) {
-    size_t at = file->position;
-    size_t left = file->fillCount - at;
-    // The store's room (and its slack) takes all that is left of the buffer.
-    if (left <= p.texts.room()) {
-      const char* bytes = file->buffer + at;
-      char* to = p.texts.top();
-      size_t run = copyRun(
-          to, bytes, left, sizeof file->buffer - at,
-          [](unsigned char c) { return kSpecial.is[c]; }, specialsIn);
-      if (run + 2 <= left && bytes[run] == kCr && bytes[run + 1] == kLf) {
-        p.texts.advance(run);
-        file->position = static_cast<uint16_t>(at + run + 2);
-        return Text(to, run);
-      }
-    }
-  }
-  return readLineByRules(p, number);
-}
+OpenFile& inputFile(Process& p, int number) { return *openInput(p, number, 62); }
+
+Text readLine(Process& p, int number) { return readLineFrom(p, inputFile(p, number)); }
 
 bool atEndOfFile(Process& p, int number) {
   OpenFile& file = *openInput(p, number, 54);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "textio/block_copy.h"
 
 namespace rp {
 
@@ -31,7 +32,10 @@ struct OpenFile {
   uint16_t fillCount = 0;  // valid bytes in buffer (input)
   uint16_t position = 0;   // next byte to deliver (input); bytes waiting (output)
   uint8_t column = 0;      // output column, for the width rule; not kept at width 255
-  char buffer[kFileBufferSize] = {};
+  uint32_t fill = 0;       // input: how many times the buffer was filled
+  // Whole blocks may be read and written up to kBlockSlack bytes past the
+  // buffer's end (see textio/block_copy.h).
+  char buffer[kFileBufferSize + kBlockSlack] = {};
   std::string path;  // the full path under which the file was opened
 };
 

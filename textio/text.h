@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "textio/block_copy.h"
+
 namespace rp {
 
 struct Process;
@@ -26,7 +28,6 @@ constexpr size_t kTextStoreCapacity = 512 * 1024;
 // next record. Behind its last byte lie kBlockSlack bytes more, so that
 // whole blocks of sixteen bytes may be read past the end of any text in it
 // and written past its room (see textio/block_copy.h).
-constexpr size_t kBlockSlack = 16;
 
 class TextStore {
  public:
@@ -36,6 +37,8 @@ class TextStore {
   bool holds(const char* bytes) const {
     return bytes >= bytes_.get() && bytes < bytes_.get() + capacity_;
   }
+  const char* begin() const { return bytes_.get(); }
+  size_t capacity() const { return capacity_; }
   size_t mark() const { return top_; }
   void release(size_t mark) { top_ = mark; }
   size_t room() const { return capacity_ - top_; }
