@@ -201,6 +201,10 @@ class PosixFiles final : public Files {
     }
     off_t position = lseek(handle, 0, SEEK_CUR);
     if (position < 0) return statusFromErrno(errno);
+    // A file that ends here already is left alone: on ext4 a cut to length
+    // zero makes the close write the whole file out and wait for it, which
+    // for a large table costs more than all of the conversion.
+    if (info.st_size == position) return Status::success();
     int r;
     do {
       r = ftruncate(handle, position);
