@@ -21,6 +21,11 @@ class PosixConsole final : public Console {
   PosixConsole() : toTerminal_(::isatty(STDOUT_FILENO) == 1) {}
 
   void write(std::string_view bytes) override {
+    // A few bytes to anything but a terminal, which is most writes there.
+    if (!toTerminal_ && bytes.size() <= sizeof buffer_ - used_) {
+      for (char byte : bytes) buffer_[used_++] = byte;
+      return;
+    }
     if (bytes.empty()) return;
     if (toTerminal_) terminal::settleDisplay();
     while (!bytes.empty()) {

@@ -2,6 +2,10 @@
 // content, with a keyboard check before every read, test and setting.
 #include "rules/rule_record.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "rules/field_words.h"
 #include "system/fatal.h"
 #include "system/process.h"
 #include "textio/file_output.h"
@@ -15,21 +19,43 @@ namespace {
 
 constexpr int kWorkingCopy = 1;
 
-// The compares take the length of the literal, which makes them a load
-// and a compare or two.
+// The bytes prefix[at, at + 8) as the word that a load of them gives, and
+// the mask of the first n of those bytes.
 template <size_t N>
-bool beginsWith(Text line, const char (&prefix)[N]) {
-  if (line.size() < N - 1) return false;
-  for (size_t i = 0; i < N - 1; ++i) {
-    if (line[i] != prefix[i]) return false;
+constexpr uint64_t wordAt(const char (&prefix)[N], size_t at) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < 8 && at + i < N - 1; ++i) {
+    word |= static_cast<uint64_t>(static_cast<unsigned char>(prefix[at + i])) << (8 * i);
   }
-  return true;
+  return word;
+}
+constexpr uint64_t firstBytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+
+inline uint64_t loadWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether line begins with the bytes of prefix (at most sixteen). A line in
+// the store, as every line read is, is compared a word at a time whatever
+// its length: its slack may be read.
+template <size_t N>
+bool beginsWith(const Process& p, Text line, const char (&prefix)[N]) {
+  constexpr size_t n = N - 1;
+  static_assert(n <= 16);
+  if (!p.texts.holds(line.data())) return line.substr(0, n) == Text(prefix, n);
+  uint64_t differ = (loadWord(line.data()) ^ wordAt(prefix, 0)) & firstBytes(n);
+  if constexpr (n > 8) {
+    differ |= (loadWord(line.data() + 8) ^ wordAt(prefix, 8)) & firstBytes(n - 8);
+  }
+  return (line.size() >= n) & (differ == 0);
 }
 
 // "stop" or "manual" followed by nothing but blanks.
 template <size_t N>
-bool isWordLine(Text line, const char (&word)[N]) {
-  if (!beginsWith(line, word)) return false;
+bool isWordLine(const Process& p, Text line, const char (&word)[N]) {
+  if (!beginsWith(p, line, word)) return false;
   for (size_t i = N - 1; i < line.size(); ++i) {
     if (line[i] != ' ') return false;
   }
@@ -54,7 +80,7 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   Text line = nextLine(p, file, p.run.linesAhead);
   checkKeyboard(p, Step::kTestRuleLine);
   constexpr char kRulePrefix[] = "rule ";
-  if (!beginsWith(line, kRulePrefix)) {
+  if (!beginsWith(p, line, kRulePrefix)) {
     checkKeyboard(p, Step::kWriteRuleWrong);
     writeTextLine(p, "Rule wrong");
     checkKeyboard(p, Step::kStopAfterRuleWrong);
@@ -66,36 +92,36 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   line = readAfterCheck(p, file, Step::kReadTransferLine);
   checkKeyboard(p, Step::kTestTransferLine);
   constexpr char kTransferPrefix[] = "transfer ";
-  if (beginsWith(line, kTransferPrefix)) {
+  if (beginsWith(p, line, kTransferPrefix)) {
     checkKeyboard(p, Step::kSetTransfer);
     record.transfer = line.substr(sizeof kTransferPrefix - 1);
     line = readAfterCheck(p, file, Step::kReadCandidateLine);
   } else {
     checkKeyboard(p, Step::kSetTransfer);
-    record.transfer = Text();
+    record.transfer = kNoField;
   }
 
   checkKeyboard(p, Step::kTestStopLine);
-  if (isWordLine(line, "stop")) {
+  if (isWordLine(p, line, "stop")) {
     checkKeyboard(p, Step::kSetStop);
-    record.stop = "stop ";
+    record.stop = kStopField;
     record.inOutcoming = readAfterCheck(p, file, Step::kReadInOutcoming);
   } else {
     checkKeyboard(p, Step::kSetStop);
-    record.stop = Text();
+    record.stop = kNoField;
     checkKeyboard(p, Step::kSetInOutcoming);
     record.inOutcoming = line;
   }
 
   line = readAfterCheck(p, file, Step::kReadManualLine);
   checkKeyboard(p, Step::kTestManualLine);
-  if (isWordLine(line, "manual")) {
+  if (isWordLine(p, line, "manual")) {
     checkKeyboard(p, Step::kSetManual);
-    record.manual = "manual";
+    record.manual = kManualField;
     record.what = readAfterCheck(p, file, Step::kReadWhat);
   } else {
     checkKeyboard(p, Step::kSetManual);
-    record.manual = Text();
+    record.manual = kNoField;
     checkKeyboard(p, Step::kSetWhat);
     record.what = line;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rules/field_words.h"
 #include "system/fatal.h"
 #include "system/process.h"
 #include "textio/file_output.h"
@@ -73,29 +74,27 @@ RowItems rowItems(Process& p, const OpenFile& table) {
   return row;
 }
 
-// writeFieldItem() of a field without quotation marks whose item, with the
-// row's line end after the last, fits in what is left of the table's
-// buffer, which is most fields: the field is copied there while it is
-// searched for a quotation mark, and counted as written only once none was
-// found. False, with nothing written, for any other field.
-[[gnu::always_inline]] inline bool writeItemAtOnce(const RowItems& row, OpenFile& table, Text field,
-                                                   bool last) {
+// The item of field, with the row's line end after the last, made at to:
+// the field is copied there while it is searched for a quotation mark. Its
+// length, or 0 for a field with a quotation mark, or one that cannot be read
+// in whole blocks and is longer than a header name. Writes up to
+// kBlockSlack bytes past the item.
+[[gnu::always_inline]] inline size_t plainItem(const RowItems& row, char* to, Text field,
+                                               bool last) {
   const size_t n = field.size();
-  const size_t at = table.position;
-  if (n + 4 > kFileBufferSize - at) return false;
   const char* from = field.data();
-  char* to = table.buffer + at;
-  // Bytes are written past the item, into the buffer's slack.
-  if (reinterpret_cast<uintptr_t>(from) - row.storeStart < row.storeSize) {
+  const bool inBlocks =
+      (reinterpret_cast<uintptr_t>(from) - row.storeStart < row.storeSize) | isFieldWord(from);
+  if (inBlocks) {
     // In whole blocks, read past the field's end.
     if (copyRun(to + 1, from, n, [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
-      return false;
+      return 0;
     }
   } else {
-    // A literal: short, byte by byte.
-    if (n > 8) return false;
+    // A header name: short, byte by byte.
+    if (n > 12) return 0;
     for (size_t i = 0; i < n; ++i) {
-      if (from[i] == '"') return false;
+      if (from[i] == '"') return 0;
       to[i + 1] = from[i];
     }
   }
@@ -103,7 +102,33 @@ RowItems rowItems(Process& p, const OpenFile& table) {
   to[n + 1] = row.quote;
   to[n + 2] = last ? '\r' : row.separator;
   to[n + 3] = '\n';
-  table.position = static_cast<uint16_t>(at + n + (last ? 4 : 3));
+  return n + (last ? 4 : 3);
+}
+
+// The longest field whose item is made aside when it does not fit in what
+// is left of the buffer.
+constexpr size_t kItemAside = 256;
+
+// writeFieldItem() of a field without quotation marks, which is most: the
+// item is made straight in the table's buffer when it fits in what is left
+// of it, else aside and then stored. False, with nothing written, for any
+// other field.
+[[gnu::always_inline]] inline bool writeItemAtOnce(Process& p, const RowItems& row,
+                                                   OpenFile& table, Text field, bool last) {
+  const size_t n = field.size();
+  const size_t at = table.position;
+  if (n + 4 <= kFileBufferSize - at) {
+    const size_t length = plainItem(row, table.buffer + at, field, last);
+    table.position = static_cast<uint16_t>(at + length);
+    return length != 0;
+  }
+  if (n > kItemAside) return false;
+  char item[kItemAside + 4 + kBlockSlack];
+  const size_t length = plainItem(row, item, field, last);
+  if (length == 0) return false;
+  p.outputFile = kRuleTable;
+  storeBytes(p, table, item, length);
+  p.outputFile = 0;
   return true;
 }
 
@@ -156,7 +181,7 @@ template <typename Field>
   for (int i = 0; i < kFields; ++i) {
     if (i > 0) checkKeyboard(p, firstStep + i);
     const bool last = i == kFields - 1;
-    if (!row.atOnce || !writeItemAtOnce(row, table, field(i), last)) {
+    if (!row.atOnce || !writeItemAtOnce(p, row, table, field(i), last)) {
       writeFieldItem(p, table, field(i), last);
     }
   }

@@ -5,6 +5,7 @@ filter file with COMSPEC unset."""
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,18 @@ def run_installed(binary, workdir):
         with open(table_path, "rb") as f:
             table = f.read()
     return done.returncode, table, done.stdout
+
+
+def needs_loader(path):
+    """Whether the ELF program at path names a loader (a PT_INTERP header)."""
+    with open(path, "rb") as program:
+        data = program.read()
+    little = data[5] == 1
+    order = "<" if little else ">"
+    phoff, = struct.unpack_from(order + "Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from(order + "HH", data, 0x36)
+    return any(struct.unpack_from(order + "I", data, phoff + i * phentsize)[0] == 3
+               for i in range(phnum))
 
 
 class InstallTest(unittest.TestCase):
@@ -83,9 +96,12 @@ class InstallTest(unittest.TestCase):
                               check=True, capture_output=True, text=True).stdout
         self.assertIn("Package: ruleport", info)
         self.assertIn("Version: 1.0", info)
-        self.assertIn("libc6", info)
         root = os.path.join(self.tmp, "root")
         subprocess.run(["dpkg-deb", "-x", debs[0], root], check=True)
+        # The package depends on the C library exactly when the program
+        # needs the loader.
+        self.assertEqual("libc6" in info, needs_loader(os.path.join(root, "usr/bin/ruleport")),
+                         info)
         self.assertTrue(os.path.exists(os.path.join(root, "usr/share/man/man1/ruleport.1")))
         status, table, out = run_installed(os.path.join(root, "usr/bin/ruleport"),
                                            self.workdir("deb-run"))

@@ -1,5 +1,7 @@
 #include "textio/line_scanner.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -47,19 +49,17 @@ int findLineEnds(const char* buffer, size_t from, size_t end, uint16_t* crAt, in
     const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
     const size_t at = window + bit;
     // A CR as the last byte needs the next block to tell its line end.
-    if (at + 1 >= end) return found;
-    const char c = buffer[at];
-    if (c == '\r' && buffer[at + 1] == '\n') {
+    if (std::memcmp(buffer + at, "\r\n", 2) == 0 && at + 1 < end) {
       crAt[found++] = static_cast<uint16_t>(at);
       if (found == max) return found;
       start = at + 2;
       // The CR and its LF, when that lies in the window.
       mask &= ~(uint64_t{3} << bit);
-    } else if (c == '\r' || c == '\n' || c == '\0' || c == '\x1A') {
-      return found;
-    } else {
-      mask &= mask - 1;
+      continue;
     }
+    const char c = buffer[at];
+    if (at + 1 >= end || c == '\r' || c == '\n' || c == '\0' || c == '\x1A') return found;
+    mask &= mask - 1;
   }
 }
 

@@ -143,6 +143,12 @@ class StreamOutput {
 };
 
 void writeToStream(Process& p, Text text) {
+  // One byte that only moves the column on, such as a mark, goes as it is.
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) > kCr) {
+    p.platform.console.write(text);
+    ++p.screen.streamColumn;
+    return;
+  }
   uint8_t column = p.screen.streamColumn;
   StreamOutput out(p.platform.console);
   for (char byte : text) {
