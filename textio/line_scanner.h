@@ -1,17 +1,22 @@
 // Line input for a reader of many lines in a row.
 //
 // nextLine() gives the lines of an input file one after another, each as
-// readLine() gives it. It looks ahead in the buffer for the ends of the next
-// lines: ordinary bytes ended by CR LF, the buffer's bytes taken sixty-four
-// at a time. The lines found are kept in a LinesAhead and later taken, each
-// copied into the store, without a further look; when they are used up, or
-// the file was read in another way since, it looks ahead again. A line that
-// is not so, or that does not lie in the buffer whole, goes by the rules
-// (readLineByRules()).
+// readLine() gives it. It scans the buffer sixty-four bytes at a time for
+// the bytes up to 1Ah, and keeps the mask of those it has not passed in a
+// LinesAhead from one line to the next, so that each byte is looked at once
+// however many lines a window holds. A line of ordinary bytes ended by
+// CR LF is copied into the store and taken; any other line, and one that
+// does not lie in the buffer whole, goes by the rules (readLineByRules()),
+// as does every line when the file was read in another way since.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "system/process.h"
 #include "textio/block_copy.h"
@@ -22,32 +27,68 @@
 
 namespace rp {
 
-// The offsets of the CRs that end the lines at buffer[from, end): lines of
-// ordinary bytes (a byte below 1Bh other than CR, LF, NUL and Ctrl-Z is
-// ordinary) ended by CR LF, up to the first line that is not so and at most
-// max of them. The buffer has kBlockSlack bytes behind end. Returns the
-// number found.
-int findLineEnds(const char* buffer, size_t from, size_t end, uint16_t* crAt, int max);
+// One bit per byte of buffer[at, at + 64): the bytes up to 1Ah. The buffer
+// has kBlockSlack bytes behind its end.
+inline uint64_t lowBytesAt(const char* buffer, size_t at) {
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(0x1A);
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at + 16 * i));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(low))) << (16 * i);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    if (static_cast<unsigned char>(buffer[at + i]) <= 0x1A) mask |= uint64_t{1} << i;
+  }
+  return mask;
+#endif
+}
 
-// nextLine() when no line found ahead is waiting.
-[[gnu::noinline]] Text nextLineAfterLookingAhead(Process& p, OpenFile& file, LinesAhead& ahead);
+// nextLine() of a line it cannot take as it stands.
+[[gnu::noinline]] Text nextLineByRules(Process& p, OpenFile& file, LinesAhead& ahead);
 
 // The next line of file, open for input: readLineFrom() of the file, with
 // its errors. ahead is used for this file alone, while it stays open.
-[[gnu::always_inline]] inline Text nextLine(Process& p, OpenFile& file, LinesAhead& ahead) {
+inline Text nextLine(Process& p, OpenFile& file, LinesAhead& ahead) {
   const size_t start = file.position;
-  // Only while the file was read by nextLine() alone since the look ahead.
-  if (ahead.taken == ahead.found || start != ahead.next || file.fill != ahead.fill) {
-    return nextLineAfterLookingAhead(p, file, ahead);
+  // Only while the file was read by nextLine() alone since the scan began.
+  if (start != ahead.next || file.fill != ahead.fill) return nextLineByRules(p, file, ahead);
+  const char* const buffer = file.buffer;
+  const size_t end = file.fillCount;
+  size_t window = ahead.window;
+  uint64_t mask = ahead.mask;
+  size_t at;
+  for (;;) {
+    while (mask == 0) {
+      window += 64;
+      if (window >= end) return nextLineByRules(p, file, ahead);
+      mask = lowBytesAt(buffer, window);
+      // The LF of a line end may open the window: it lies before the line.
+      if (start > window) mask &= ~uint64_t{0} << (start - window);
+    }
+    at = window + static_cast<size_t>(__builtin_ctzll(mask));
+    // A CR as the last byte needs the next block to tell its line end.
+    if (std::memcmp(buffer + at, "\r\n", 2) == 0 && at + 1 < end) break;
+    const char c = buffer[at];
+    if (at + 1 >= end || c == '\r' || c == '\n' || c == '\0' || c == '\x1A') {
+      return nextLineByRules(p, file, ahead);
+    }
+    // An ordinary byte below 1Bh, such as a tab.
+    mask &= mask - 1;
   }
-  const size_t cr = ahead.crAt[ahead.taken];
-  const size_t n = cr - start;
-  if (n > p.texts.room()) return nextLineAfterLookingAhead(p, file, ahead);
-  ++ahead.taken;
+  const size_t n = at - start;
+  if (n > p.texts.room()) return nextLineByRules(p, file, ahead);
   char* to = p.texts.top();
-  copyBlocks(to, file.buffer + start, n);
+  copyBlocks(to, buffer + start, n);
   p.texts.advance(n);
-  ahead.next = static_cast<uint16_t>(cr + 2);
+  // Past the CR and, when it lies in the window, its LF.
+  ahead.mask = mask & ~(uint64_t{3} << (at - window));
+  ahead.window = static_cast<uint16_t>(window);
+  ahead.next = static_cast<uint16_t>(at + 2);
   file.position = ahead.next;
   return Text(to, n);
 }

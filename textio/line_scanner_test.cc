@@ -16,47 +16,6 @@ namespace {
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-// The data as a buffer of the input file: kBlockSlack bytes of junk behind
-// it, which must count for nothing.
-std::vector<uint16_t> lineEnds(const std::string& data, size_t from = 0, int max = 12) {
-  std::string buffer = data + std::string(kBlockSlack, '\r');
-  std::vector<uint16_t> ends(static_cast<size_t>(max));
-  int found = findLineEnds(buffer.data(), from, data.size(), ends.data(), max);
-  ends.resize(static_cast<size_t>(found));
-  return ends;
-}
-
-TEST(FindLineEnds, StopsAtTheFirstLineThatIsNotPlain) {
-  struct Case {
-    const char* name;
-    std::string data;
-    std::vector<uint16_t> ends;
-  };
-  const std::string x15(15, 'x');
-  const std::string x16(16, 'x');
-  const Case cases[] = {
-      {"CR LF lines", "ab\r\n\r\ncd\r\n", {2, 4, 8}},
-      {"tabs and other low bytes are ordinary", "a\tb\x01\x1B\r\n", {5}},
-      {"no line end", "abc", {}},
-      {"CR as the last byte", "ab\r\ncd\r", {2}},
-      {"CR alone", "ab\r\ncd\rx\r\n", {2}},
-      {"LF alone", "ab\r\nc\nd\r\n", {2}},
-      {"LF before CR", "ab\r\n\n\r\n", {2}},
-      {"NUL", "ab\r\nc\0d\r\n"s, {2}},
-      {"Ctrl-Z", "ab\r\nc\x1A\r\n", {2}},
-      {"CR LF split over two blocks", x15 + "\r\nab\r\n", {15, 19}},
-      {"CR without LF split over two blocks", x15 + "\rab\r\n", {}},
-      {"line end opens a block", x16 + "\r\n", {16}},
-      {"lone LF opens a block", x15 + "\r\n" + x15 + "\n\r\n", {15}},
-      {"long lines", std::string(100, 'a') + "\r\n" + std::string(300, 'b') + "\r\n",
-       {100, 402}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lineEnds(c.data), c.ends) << c.name;
-
-  EXPECT_EQ(lineEnds("a\r\nb\r\nc\r\n", 0, 2), (std::vector<uint16_t>{1, 4})) << "at most max";
-  EXPECT_EQ(lineEnds("a\r\nbc\r\nd\r\n", 3), (std::vector<uint16_t>{5, 8})) << "from the middle";
-}
-
 const std::string kPath = "C:\\WORK\\RULEPORT.FIL";
 
 // Reads the lines of data while the end test says there are more, each
@@ -106,13 +65,14 @@ TEST(NextLine, GivesTheLinesThatReadLineGives) {
   }
 }
 
-// Lines found ahead in one buffer fill are not taken from the next, even
-// where the position has come round to the same offset.
+// What was found in one buffer fill is not taken for the next, even where
+// the position has come round to the same offset.
 TEST(NextLine, NoticesTheBufferFilledAnew) {
   // The third line ends at offset 4 of the second block, so the fourth
-  // starts at offset 6 of it, where the second started in the first.
-  const std::string third = std::string(500, 'x') + "yyyy";
-  const std::string data = "abcd\r\nefgh\r\n" + third + "\r\nij\r\nkl\r\n";
+  // starts at offset 6 of it, where the second started in the first; the
+  // fifth line's CR lies where the second's lay.
+  const std::string third = std::string(496, 'x') + "yyyy";
+  const std::string data = "abcd\r\nefghijkl\r\n" + third + "\r\nij\r\nklmn\r\n";
   FakeProcess f;
   f.machine.files.addFile(kPath, data);
   LinesAhead ahead;
@@ -127,7 +87,37 @@ TEST(NextLine, NoticesTheBufferFilledAnew) {
     lines.emplace_back(nextLine(f.process, file, ahead));
     lines.emplace_back(nextLine(f.process, file, ahead));
   }));
-  EXPECT_EQ(lines, (Lines{"abcd", "efgh", third, "ij", "kl"}));
+  EXPECT_EQ(lines, (Lines{"abcd", "efghijkl", third, "ij", "klmn"}));
+}
+
+// The cases where a window or the buffer's end cuts a line or a line end.
+TEST(NextLine, TakesOnlyPlainLinesThatLieInTheBuffer) {
+  const std::string x15(15, 'x');
+  const std::string x63(63, 'x');
+  const std::string x64(64, 'x');
+  const std::string x510(510, 'x');
+  const std::string cases[] = {
+      "ab\r\n\r\ncd\r\n",
+      "a\tb\x01\x1B\r\n",
+      "ab\r\ncd\r",
+      "ab\r\ncd\rx\r\n",
+      "ab\r\nc\nd\r\n",
+      "ab\r\n\n\r\n",
+      "ab\r\nc\0d\r\n"s,
+      "ab\r\nc\x1A\r\n",
+      x63 + "\r\nab\r\n",
+      x63 + "\rab\r\n",
+      x64 + "\r\n",
+      x63 + "\r\n" + x63 + "\n\r\n",
+      x15 + "\r\n" + std::string(100, 'a') + "\r\n" + std::string(300, 'b') + "\r\n",
+      x510 + "\r\nsecond block\r\n",
+      std::string(511, 'x') + "\r\nsecond block\r\n",
+      std::string(509, 'x') + "\r\n\r\nsecond block\r\n",
+  };
+  for (const std::string& data : cases) {
+    EXPECT_EQ(readLines(data, [] { return true; }), readLines(data, [] { return false; }))
+        << data.substr(0, 40);
+  }
 }
 
 TEST(NextLine, RaisesTheErrorsOfReadLine) {

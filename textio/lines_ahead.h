@@ -1,21 +1,20 @@
-// The lines that the line scanner found ahead in an input file's buffer
-// (see textio/line_scanner.h).
+// Where the line scanner stands in an input file's buffer (see
+// textio/line_scanner.h).
 #pragma once
 
 #include <cstdint>
 
 namespace rp {
 
-// The lines found ahead in the buffer of one input file.
 struct LinesAhead {
-  // The most lines found at once: a buffer of short lines.
-  static constexpr int kMost = 32;
+  static constexpr uint16_t kNowhere = 0xFFFF;
 
-  uint32_t fill = 0;       // the file's buffer fill they lie in
-  uint16_t next = 0;       // where the next of them starts
-  int found = 0;           // lines found
-  int taken = 0;           // of which taken
-  uint16_t crAt[kMost] = {};  // the offset in the buffer of each one's CR
+  uint32_t fill = 0;           // the file's buffer fill it stands in
+  uint16_t next = kNowhere;    // the offset where the next line starts
+  uint16_t window = 0;  // the offset of the 64 bytes that mask describes
+  // Their bytes up to 1Ah (which take in CR, LF, NUL and Ctrl-Z) from the
+  // next line on, one bit per byte.
+  uint64_t mask = 0;
 };
 
 }  // namespace rp
