@@ -19,17 +19,30 @@ namespace {
 
 constexpr int kWorkingCopy = 1;
 
-// The bytes prefix[at, at + 8) as the word that a load of them gives, and
-// the mask of the first n of those bytes.
+// A prefix of up to sixteen bytes as the two words that loads of them give,
+// with the masks of its bytes in each.
+struct Prefix {
+  Text text;
+  uint64_t word[2] = {};
+  uint64_t mask[2] = {};
+};
+
 template <size_t N>
-constexpr uint64_t wordAt(const char (&prefix)[N], size_t at) {
-  uint64_t word = 0;
-  for (size_t i = 0; i < 8 && at + i < N - 1; ++i) {
-    word |= static_cast<uint64_t>(static_cast<unsigned char>(prefix[at + i])) << (8 * i);
+consteval Prefix prefixOf(const char (&text)[N]) {
+  static_assert(N - 1 <= 16);
+  Prefix prefix{Text(text, N - 1)};
+  for (size_t i = 0; i < N - 1; ++i) {
+    prefix.word[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(text[i]))
+                          << (8 * (i % 8));
+    prefix.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
   }
-  return word;
+  return prefix;
 }
-constexpr uint64_t firstBytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+
+constexpr Prefix kRulePrefix = prefixOf("rule ");
+constexpr Prefix kTransferPrefix = prefixOf("transfer ");
+constexpr Prefix kStopWord = prefixOf("stop");
+constexpr Prefix kManualWord = prefixOf("manual");
 
 inline uint64_t loadWord(const char* bytes) {
   uint64_t word;
@@ -37,26 +50,20 @@ inline uint64_t loadWord(const char* bytes) {
   return word;
 }
 
-// Whether line begins with the bytes of prefix (at most sixteen). A line in
-// the store, as every line read is, is compared a word at a time whatever
-// its length: its slack may be read.
-template <size_t N>
-bool beginsWith(const Process& p, Text line, const char (&prefix)[N]) {
-  constexpr size_t n = N - 1;
-  static_assert(n <= 16);
-  if (!p.texts.holds(line.data())) return line.substr(0, n) == Text(prefix, n);
-  uint64_t differ = (loadWord(line.data()) ^ wordAt(prefix, 0)) & firstBytes(n);
-  if constexpr (n > 8) {
-    differ |= (loadWord(line.data() + 8) ^ wordAt(prefix, 8)) & firstBytes(n - 8);
-  }
-  return (line.size() >= n) & (differ == 0);
+// Whether line begins with prefix. A line in the store, as every line read
+// is, is compared a word at a time whatever its length: its slack may be
+// read.
+bool beginsWith(const Process& p, Text line, const Prefix& prefix) {
+  if (!p.texts.holds(line.data())) return line.substr(0, prefix.text.size()) == prefix.text;
+  uint64_t differ = (loadWord(line.data()) ^ prefix.word[0]) & prefix.mask[0];
+  if (prefix.mask[1] != 0) differ |= (loadWord(line.data() + 8) ^ prefix.word[1]) & prefix.mask[1];
+  return (line.size() >= prefix.text.size()) & (differ == 0);
 }
 
 // "stop" or "manual" followed by nothing but blanks.
-template <size_t N>
-bool isWordLine(const Process& p, Text line, const char (&word)[N]) {
+bool isWordLine(const Process& p, Text line, const Prefix& word) {
   if (!beginsWith(p, line, word)) return false;
-  for (size_t i = N - 1; i < line.size(); ++i) {
+  for (size_t i = word.text.size(); i < line.size(); ++i) {
     if (line[i] != ' ') return false;
   }
   return true;
@@ -79,7 +86,6 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   OpenFile& file = inputFile(p, kWorkingCopy);
   Text line = nextLine(p, file, p.run.linesAhead);
   checkKeyboard(p, Step::kTestRuleLine);
-  constexpr char kRulePrefix[] = "rule ";
   if (!beginsWith(p, line, kRulePrefix)) {
     checkKeyboard(p, Step::kWriteRuleWrong);
     writeTextLine(p, "Rule wrong");
@@ -87,14 +93,13 @@ void readRuleRecord(Process& p, RuleRecord& record) {
     stopRun(p);
   }
   checkKeyboard(p, Step::kSetRule);
-  record.rule = line.substr(sizeof kRulePrefix - 1);
+  record.rule = line.substr(kRulePrefix.text.size());
 
   line = readAfterCheck(p, file, Step::kReadTransferLine);
   checkKeyboard(p, Step::kTestTransferLine);
-  constexpr char kTransferPrefix[] = "transfer ";
   if (beginsWith(p, line, kTransferPrefix)) {
     checkKeyboard(p, Step::kSetTransfer);
-    record.transfer = line.substr(sizeof kTransferPrefix - 1);
+    record.transfer = line.substr(kTransferPrefix.text.size());
     line = readAfterCheck(p, file, Step::kReadCandidateLine);
   } else {
     checkKeyboard(p, Step::kSetTransfer);
@@ -102,7 +107,7 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   }
 
   checkKeyboard(p, Step::kTestStopLine);
-  if (isWordLine(p, line, "stop")) {
+  if (isWordLine(p, line, kStopWord)) {
     checkKeyboard(p, Step::kSetStop);
     record.stop = kStopField;
     record.inOutcoming = readAfterCheck(p, file, Step::kReadInOutcoming);
@@ -115,7 +120,7 @@ void readRuleRecord(Process& p, RuleRecord& record) {
 
   line = readAfterCheck(p, file, Step::kReadManualLine);
   checkKeyboard(p, Step::kTestManualLine);
-  if (isWordLine(p, line, "manual")) {
+  if (isWordLine(p, line, kManualWord)) {
     checkKeyboard(p, Step::kSetManual);
     record.manual = kManualField;
     record.what = readAfterCheck(p, file, Step::kReadWhat);
