@@ -60,7 +60,7 @@ struct RowItems {
   size_t storeSize = 0;
 };
 
-RowItems rowItems(Process& p, const OpenFile& table) {
+inline RowItems rowItems(Process& p, const OpenFile& table) {
   RowItems row;
   const Text quote = p.run.quote;
   const Text separator = p.run.separator;

@@ -33,6 +33,7 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
 #if defined(__SSE2__)
   const __m128i top = _mm_set1_epi8(0x1A);
   uint64_t mask = 0;
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at + 16 * i));
     __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
