@@ -23,23 +23,37 @@ namespace rp {
 // scanner looks at in one go.
 constexpr size_t kBlockSlack = 64;
 
+#if defined(__SSE2__)
+struct TwoBlocks {
+  __m128i low;
+  __m128i high;
+};
+
+// Copies the 32 bytes at from to to, and gives them.
+[[gnu::always_inline]] inline TwoBlocks moveTwoBlocks(char* to, const char* from) {
+  TwoBlocks blocks{_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16))};
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blocks.low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), blocks.high);
+  return blocks;
+}
+#endif
+
 // Copies from[0, n) to to up to its first byte for which isStop() holds and
 // returns the length of the run copied. stops() gives, for a block of
 // sixteen bytes, the mask of its stop bytes.
-// REQUIRES: from readable and to writable for n rounded up to 32 bytes.
+// REQUIRES: from readable and to writable for n rounded up to 16 bytes,
+// and for at least 32.
 template <typename IsStop, typename Stops>
 [[gnu::always_inline]] inline size_t copyRun(char* to, const char* from, size_t n,
                                              [[maybe_unused]] IsStop isStop,
                                              [[maybe_unused]] Stops stops) {
 #if defined(__SSE2__)
   if (n <= 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
-    uint64_t mask = static_cast<uint32_t>(_mm_movemask_epi8(stops(low))) |
-                    static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stops(high))))
-                        << 16;
+    const TwoBlocks moved = moveTwoBlocks(to, from);
+    uint64_t mask =
+        static_cast<uint32_t>(_mm_movemask_epi8(stops(moved.low))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stops(moved.high)))) << 16;
     mask &= (uint64_t{1} << n) - 1;
     return mask != 0 ? static_cast<size_t>(__builtin_ctzll(mask)) : n;
   }
@@ -60,14 +74,12 @@ template <typename IsStop, typename Stops>
 }
 
 // Copies from[0, n) to to.
-// REQUIRES: from readable and to writable for n rounded up to 32 bytes.
+// REQUIRES: from readable and to writable for n rounded up to 16 bytes,
+// and for at least 32.
 [[gnu::always_inline]] inline void copyBlocks(char* to, const char* from, size_t n) {
 #if defined(__SSE2__)
   if (n <= 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    moveTwoBlocks(to, from);
     return;
   }
   for (size_t i = 0; i < n; i += 16) {
