@@ -1,6 +1,8 @@
 // Line input on arbitrary bytes: the file is RULEPORT.FIL on the in-memory
-// machine, opened as file 1 and read with readLine while atEndOfFile says
-// there is more, then held against the splitter of fuzz/reference_lines.h.
+// machine, opened as file 1 and read while atEndOfFile says there is more,
+// each line with readLine or with the line scanner's nextLine by turns that
+// the data decides, then held against the splitter of
+// fuzz/reference_lines.h.
 //
 // Properties:
 // - the lines are those of the reference, byte for byte;
@@ -21,6 +23,7 @@
 #include "system/process.h"
 #include "tests/fake_process.h"
 #include "textio/line_input.h"
+#include "textio/line_scanner.h"
 
 namespace {
 
@@ -72,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t next = 0;
   bool tooLong = false;
+  rp::LinesAhead ahead;
   auto status = f.run([&] {
     for (;; ++next) {
       const bool atEnd = rp::atEndOfFile(p, 1);
@@ -81,9 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (atEnd) break;
       tooLong = lines[next].bytes.size() > rp::kTextMaxLength;
       const size_t mark = p.texts.mark();
-      const rp::Text line = rp::readLine(p, 1);
+      const bool scanned = (data[next % size] & 1) != 0;
+      const rp::Text line =
+          scanned ? rp::nextLine(p, rp::inputFile(p, 1), ahead) : rp::readLine(p, 1);
       check(!tooLong, "a line beyond 32,767 bytes is not delivered");
-      check(line == lines[next].bytes, "readLine gives the line", [&] {
+      check(line == lines[next].bytes, "readLine and nextLine give the line", [&] {
         return "line " + std::to_string(next) + "\n" + shown("want", lines[next].bytes) +
                shown("got", line);
       });
