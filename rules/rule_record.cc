@@ -53,7 +53,7 @@ inline uint64_t loadWord(const char* bytes) {
 // Whether line begins with prefix. A line in the store, as every line read
 // is, is compared a word at a time whatever its length: its slack may be
 // read.
-bool beginsWith(const Process& p, Text line, const Prefix& prefix) {
+[[gnu::always_inline]] inline bool beginsWith(const Process& p, Text line, const Prefix& prefix) {
   if (!p.texts.holds(line.data())) return line.substr(0, prefix.text.size()) == prefix.text;
   uint64_t differ = (loadWord(line.data()) ^ prefix.word[0]) & prefix.mask[0];
   if (prefix.mask[1] != 0) differ |= (loadWord(line.data() + 8) ^ prefix.word[1]) & prefix.mask[1];
@@ -61,7 +61,7 @@ bool beginsWith(const Process& p, Text line, const Prefix& prefix) {
 }
 
 // "stop" or "manual" followed by nothing but blanks.
-bool isWordLine(const Process& p, Text line, const Prefix& word) {
+[[gnu::always_inline]] inline bool isWordLine(const Process& p, Text line, const Prefix& word) {
   if (!beginsWith(p, line, word)) return false;
   for (size_t i = word.text.size(); i < line.size(); ++i) {
     if (line[i] != ' ') return false;
