@@ -18,11 +18,26 @@
 namespace rp {
 namespace {
 
-using line_bytes::isSpecial;
-using line_bytes::kCr;
-using line_bytes::kCtrlZ;
-using line_bytes::kLf;
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kNul = 0x00;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// The bytes that have a rule of their own: CR, LF, NUL and Ctrl-Z.
+constexpr bool isSpecial(unsigned char c) {
+  return c == kCr || c == kLf || c == kNul || c == kCtrlZ;
+}
+#if defined(__SSE2__)
+// The mask of the special bytes of a block.
+inline __m128i specialsIn(__m128i v) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCr)),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kLf))),
+                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ))));
+}
+#else
+constexpr int specialsIn = 0;
+#endif
 
 // The length of the run of ordinary bytes at the start of bytes[0, n), which
 // has kBlockSlack bytes behind it.
@@ -32,7 +47,7 @@ constexpr unsigned char kNul = 0x00;
   // Sixteen bytes at a time.
   for (; i < n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (int mask = _mm_movemask_epi8(line_bytes::specialsIn(v))) {
+    if (int mask = _mm_movemask_epi8(specialsIn(v))) {
       size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
       return at < n ? at : n;
     }
@@ -164,7 +179,27 @@ Text readLineByRules(Process& p, OpenFile& file) {
 
 OpenFile& inputFile(Process& p, int number) { return *openInput(p, number, 62); }
 
-Text readLine(Process& p, int number) { return readLineFrom(p, inputFile(p, number)); }
+Text readLine(Process& p, int number) {
+  OpenFile& file = inputFile(p, number);
+  // A line that lies in the buffer whole, ordinary bytes ended by CR LF,
+  // which is most lines, is copied into the store as it is scanned and taken
+  // at once; every other line goes by the rules from its start. The store's
+  // room (and its slack) takes all that is left of the buffer.
+  size_t at = file.position;
+  size_t left = static_cast<size_t>(file.fillCount - at);
+  if ((file.flags & kMoreData) && left <= p.texts.room()) {
+    const char* bytes = file.buffer + at;
+    char* to = p.texts.top();
+    size_t run = copyRun(to, bytes, left, isSpecial, specialsIn);
+    if (run + 2 <= left && bytes[run] == static_cast<char>(kCr) &&
+        bytes[run + 1] == static_cast<char>(kLf)) {
+      p.texts.advance(run);
+      file.position = static_cast<uint16_t>(at + run + 2);
+      return Text(to, run);
+    }
+  }
+  return readLineByRules(p, file);
+}
 
 bool atEndOfFile(Process& p, int number) {
   OpenFile& file = *openInput(p, number, 54);

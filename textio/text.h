@@ -26,8 +26,8 @@ constexpr size_t kTextStoreCapacity = 512 * 1024;
 // A bump arena. Texts are made at the top; release() drops everything made
 // since a mark, which is how a record's fields give their room back to the
 // next record. Behind its last byte lie kBlockSlack bytes more, so that
-// whole blocks of sixteen bytes may be read past the end of any text in it
-// and written past its room (see textio/block_copy.h).
+// whole blocks may be read past the end of any text in it and written past
+// its room (see textio/block_copy.h).
 
 class TextStore {
  public:
