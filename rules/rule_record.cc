@@ -74,6 +74,27 @@ inline uint64_t loadWord(const char* bytes) {
   return nextLine(p, file, p.run.linesAhead);
 }
 
+// A line that may be a word of its own, "stop" or "manual": when line is
+// the word (and blanks), field is wordField and next is read from the line
+// after; otherwise field is empty and line is next. The steps, from
+// firstStep on: the test, the setting of field, then the read of next or,
+// without the word, its setting.
+[[gnu::always_inline]] inline void takeWordLine(Process& p, OpenFile& file, Text line,
+                                              const Prefix& word, Text wordField,
+                                              Step firstStep, Text& field, Text& next) {
+  checkKeyboard(p, firstStep);
+  if (isWordLine(p, line, word)) {
+    checkKeyboard(p, firstStep + 1);
+    field = wordField;
+    next = readAfterCheck(p, file, firstStep + 2);
+  } else {
+    checkKeyboard(p, firstStep + 1);
+    field = kNoField;
+    checkKeyboard(p, firstStep + 3);
+    next = line;
+  }
+}
+
 }  // namespace
 
 void readRuleRecord(Process& p, RuleRecord& record) {
@@ -106,30 +127,12 @@ void readRuleRecord(Process& p, RuleRecord& record) {
     record.transfer = kNoField;
   }
 
-  checkKeyboard(p, Step::kTestStopLine);
-  if (isWordLine(p, line, kStopWord)) {
-    checkKeyboard(p, Step::kSetStop);
-    record.stop = kStopField;
-    record.inOutcoming = readAfterCheck(p, file, Step::kReadInOutcoming);
-  } else {
-    checkKeyboard(p, Step::kSetStop);
-    record.stop = kNoField;
-    checkKeyboard(p, Step::kSetInOutcoming);
-    record.inOutcoming = line;
-  }
+  takeWordLine(p, file, line, kStopWord, kStopField, Step::kTestStopLine, record.stop,
+               record.inOutcoming);
 
   line = readAfterCheck(p, file, Step::kReadManualLine);
-  checkKeyboard(p, Step::kTestManualLine);
-  if (isWordLine(p, line, kManualWord)) {
-    checkKeyboard(p, Step::kSetManual);
-    record.manual = kManualField;
-    record.what = readAfterCheck(p, file, Step::kReadWhat);
-  } else {
-    checkKeyboard(p, Step::kSetManual);
-    record.manual = kNoField;
-    checkKeyboard(p, Step::kSetWhat);
-    record.what = line;
-  }
+  takeWordLine(p, file, line, kManualWord, kManualField, Step::kTestManualLine, record.manual,
+               record.what);
 
   Text* const lastLines[] = {&record.contains, &record.value,     &record.conjunction,
                              &record.what2,    &record.contains2, &record.value2};
