@@ -1,9 +1,10 @@
 // Line input and the end-of-file test over the 512-byte input buffer.
 //
-// readLine() works on the buffer directly: it scans for the next byte that
-// has a rule of its own (CR, LF, NUL, Ctrl-Z) and appends each run of other
-// bytes to the line at once. The result is the one that the byte-by-byte
-// rules of readByte() give.
+// readLine() takes a line that lies in the buffer whole as the line scanner
+// does (textio/line_scanner.h); any other goes by the rules, which scan for
+// the next byte that has a rule of its own (CR, LF, NUL, Ctrl-Z) and append
+// each run of other bytes to the line at once. The result is the one that
+// the byte-by-byte rules of readByte() give.
 #include "textio/line_input.h"
 
 #if defined(__SSE2__)
@@ -12,8 +13,8 @@
 
 #include "system/fatal.h"
 #include "system/process.h"
-#include "textio/block_copy.h"
 #include "textio/critical_errors.h"
+#include "textio/line_scanner.h"
 
 namespace rp {
 namespace {
@@ -35,8 +36,6 @@ inline __m128i specialsIn(__m128i v) {
                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ))));
 }
-#else
-constexpr int specialsIn = 0;
 #endif
 
 // The length of the run of ordinary bytes at the start of bytes[0, n), which
@@ -180,25 +179,10 @@ Text readLineByRules(Process& p, OpenFile& file) {
 OpenFile& inputFile(Process& p, int number) { return *openInput(p, number, 62); }
 
 Text readLine(Process& p, int number) {
-  OpenFile& file = inputFile(p, number);
-  // A line that lies in the buffer whole, ordinary bytes ended by CR LF,
-  // which is most lines, is copied into the store as it is scanned and taken
-  // at once; every other line goes by the rules from its start. The store's
-  // room (and its slack) takes all that is left of the buffer.
-  size_t at = file.position;
-  size_t left = static_cast<size_t>(file.fillCount - at);
-  if ((file.flags & kMoreData) && left <= p.texts.room()) {
-    const char* bytes = file.buffer + at;
-    char* to = p.texts.top();
-    size_t run = copyRun(to, bytes, left, isSpecial, specialsIn);
-    if (run + 2 <= left && bytes[run] == static_cast<char>(kCr) &&
-        bytes[run + 1] == static_cast<char>(kLf)) {
-      p.texts.advance(run);
-      file.position = static_cast<uint16_t>(at + run + 2);
-      return Text(to, run);
-    }
-  }
-  return readLineByRules(p, file);
+  // A line that lies in the buffer whole is taken as the line scanner takes
+  // it; any other goes by the rules.
+  LinesAhead ahead;
+  return nextLine(p, inputFile(p, number), ahead);
 }
 
 bool atEndOfFile(Process& p, int number) {

@@ -52,8 +52,8 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
 // nextLine() of a line it cannot take as it stands.
 [[gnu::noinline]] Text nextLineByRules(Process& p, OpenFile& file, LinesAhead& ahead);
 
-// The next line of file, open for input: readLineFrom() of the file, with
-// its errors. ahead is used for this file alone, while it stays open.
+// The next line of file, open for input: readLine() of it, with its
+// errors. ahead is used for this file alone, while it stays open.
 inline Text nextLine(Process& p, OpenFile& file, LinesAhead& ahead) {
   const size_t start = file.position;
   // Only while the file was read by nextLine() alone since the scan began.
