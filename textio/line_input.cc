@@ -25,16 +25,17 @@ constexpr unsigned char kNul = 0x00;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 // The bytes that have a rule of their own: CR, LF, NUL and Ctrl-Z.
-constexpr bool isSpecial(unsigned char c) {
-  return c == kCr || c == kLf || c == kNul || c == kCtrlZ;
-}
 #if defined(__SSE2__)
-// The mask of the special bytes of a block.
+// The mask of them in a block.
 inline __m128i specialsIn(__m128i v) {
   return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCr)),
                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(kLf))),
                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ))));
+}
+#else
+constexpr bool isSpecial(unsigned char c) {
+  return c == kCr || c == kLf || c == kNul || c == kCtrlZ;
 }
 #endif
 
