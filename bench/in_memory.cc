@@ -34,7 +34,9 @@ using rp::Handle;
 using rp::Status;
 
 // Files that hold one input file in memory and take any output without
-// keeping it. Nothing here can fail.
+// keeping it. Nothing here can fail. The tests' FakeFiles would do, but it
+// keeps every call and every byte written so that tests can look at them,
+// and its cost per call would be timed with the program's.
 class MemoryFiles final : public Files {
  public:
   explicit MemoryFiles(const std::string& input) : input_(input) {}
