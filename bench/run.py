@@ -11,6 +11,15 @@ each in a fresh temporary directory, with standard input and output on
             the same copy and the same 512-byte system calls with no processing.
   python    peer_convert.py FILTERS.TXT: the converter a user would write.
 
+When table_floor is built beside ruleport (or named with --floor), two more
+commands run in the same rounds, timed only:
+
+  floor     `table_floor FILTERS.TXT`: the same copy, the same table and the
+            same 512-byte system calls with the least work that writes it
+            (no keyboard, screen or limits; records whole from a buffer).
+  copy      `table_floor --copy FILTERS.TXT`: the same copy and reads, the
+            bytes written back as they are.
+
 Before the timed runs, one untimed round per size checks that the Python peer
 writes RULEPORT.CSV and RULEPORT.OUT byte for byte as ruleport does; the bench
 stops with an error if not. Wall time is taken around spawn and wait, CPU
@@ -161,8 +170,9 @@ def fresh_dir(tmp_root, source):
     return workdir
 
 
-def commands(binary):
-    """The three commands, by name, as lists of steps."""
+def commands(binary, floor=None):
+    """The commands, by name, as lists of steps: the three, then the floor's
+    two when there is a floor."""
     cp = shutil.which("cp")
     dd = shutil.which("dd")
     if not cp or not dd:
@@ -172,7 +182,13 @@ def commands(binary):
         "limit": [[cp, FILTERS, "RULEPORT.FIL"],
                   [dd, "if=RULEPORT.FIL", "of=OUT", "bs=512"]],
         "python": [[sys.executable, PEER, FILTERS]],
-    }
+    } | ({} if floor is None else {
+        "floor": [[floor, FILTERS]],
+        "copy": [[floor, "--copy", FILTERS]],
+    })
+
+
+FLOOR_COMMANDS = ("floor", "copy")
 
 
 def first_difference(a, b):
@@ -183,7 +199,7 @@ def first_difference(a, b):
     return limit
 
 
-def check_outputs(rp_dir, peer_dir, size):
+def check_outputs(rp_dir, peer_dir, size, peer="python"):
     """Fails loudly unless both directories hold the same RULEPORT.CSV and
     RULEPORT.OUT."""
     for name in ("RULEPORT.OUT", "RULEPORT.CSV"):
@@ -199,9 +215,9 @@ def check_outputs(rp_dir, peer_dir, size):
             at = first_difference(ours, theirs)
             raise BenchError(
                 f"{size} rules: {name} differs at byte {at} "
-                f"(ruleport {len(ours)} bytes, python {len(theirs)} bytes)\n"
+                f"(ruleport {len(ours)} bytes, {peer} {len(theirs)} bytes)\n"
                 f"  ruleport: {ours[max(0, at - 40):at + 40]!r}\n"
-                f"  python:   {theirs[max(0, at - 40):at + 40]!r}")
+                f"  {peer + ':':<9} {theirs[max(0, at - 40):at + 40]!r}")
 
 
 def in_fresh_dir(tmp_root, source, action):
@@ -227,7 +243,7 @@ def interpreter_rss(binary, tmp_root, source, env, meter):
 def bench_size(size, args, binary, env, meter):
     source = make_filters.ensure_filters(
         size, os.path.join(args.cache, f"filters-{size}-seed{args.seed}.txt"), args.seed)
-    cmds = commands(binary)
+    cmds = commands(binary, args.floor)
 
     # One untimed round: warms the caches and checks the peer's bytes.
     dirs = {}
@@ -236,12 +252,15 @@ def bench_size(size, args, binary, env, meter):
             dirs[name] = fresh_dir(args.tmp, source)
             run_steps(steps, dirs[name], env, name, keep_output=True)
         check_outputs(dirs["ruleport"], dirs["python"], size)
+        if "floor" in dirs:
+            check_outputs(dirs["ruleport"], dirs["floor"], size, "floor")
     finally:
         for workdir in dirs.values():
             shutil.rmtree(workdir, ignore_errors=True)
 
     # Each round runs every command once timed, then once more under the
-    # memory meter (untimed, so that the meter's own start-up is not counted).
+    # memory meter (untimed, so that the meter's own start-up is not counted;
+    # the floor's commands are timed only).
     samples = {name: [] for name in cmds}
     rss = {name: 0 for name in cmds}
     for _ in range(args.runs):
@@ -249,6 +268,8 @@ def bench_size(size, args, binary, env, meter):
             sample, _ = in_fresh_dir(args.tmp, source,
                                      lambda d: run_steps(steps, d, env, name))
             samples[name].append(sample)
+            if name in FLOOR_COMMANDS:
+                continue
             peak = in_fresh_dir(args.tmp, source,
                                 lambda d: meter.measure(steps, d, env, name))
             rss[name] = max(rss[name], peak)
@@ -285,6 +306,23 @@ def print_table(results, runs, meter):
     print("rp cpu, lim cpu: user+sys time of the command and its children; ratio: rp/lim;")
     print("rss rp: ruleport and its interpreter child (the larger of the two);")
     print("rss sh: the interpreter alone doing the copy; rss: the largest of all runs.")
+    if "floor" not in results[0]["wall"]:
+        return
+    print()
+    head = (f"{'rules':>9} | {'floor':>9} {'copy':>9} | "
+            f"{'fl/limit':>8} {'cp/limit':>8} {'rp/floor':>8}")
+    print(head)
+    print("-" * len(head))
+    for r in results:
+        w = r["wall"]
+        print(f"{r['size']:>9} | {w['floor'] * 1e3:>9.1f} {w['copy'] * 1e3:>9.1f} | "
+              f"{w['floor'] / w['limit']:>8.2f} {w['copy'] / w['limit']:>8.2f} "
+              f"{w['ruleport'] / w['floor']:>8.2f}")
+    print()
+    print("floor: table_floor, the same table with the same system calls and the least")
+    print("work; copy: table_floor --copy, the same copy and reads, the bytes written as")
+    print("they are; ratios of the wall medians, timed in the same rounds as the above.")
+    print("The floor runs one process where ruleport runs two: it means most at large sizes.")
 
 
 def parse_sizes(text):
@@ -336,6 +374,9 @@ def main(argv):
                         help="folder for the generated filter files (default bench/.cache)")
     parser.add_argument("--tmp", default=None, help="folder for the run directories")
     parser.add_argument("--seed", type=int, default=1, help="generator seed (default 1)")
+    parser.add_argument("--floor", default=None,
+                        help="table_floor (default: beside ruleport, when built); "
+                             "'none' to leave it out")
     args = parser.parse_args(argv)
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -344,6 +385,16 @@ def main(argv):
     if not os.access(binary, os.X_OK):
         print(f"no executable {args.bin}; {BUILD_HINT}", file=sys.stderr)
         return 2
+    if args.floor is None:
+        beside = os.path.join(os.path.dirname(binary), "table_floor")
+        args.floor = beside if os.access(beside, os.X_OK) else None
+    elif args.floor == "none":
+        args.floor = None
+    else:
+        args.floor = os.path.abspath(args.floor)
+        if not os.access(args.floor, os.X_OK):
+            print(f"no executable {args.floor}", file=sys.stderr)
+            return 2
     print(f"timing {binary}; {BUILD_HINT}", file=sys.stderr)
     warning = release_warning(binary)
     if warning:
@@ -368,6 +419,9 @@ def main(argv):
     last = results[-1]
     if last["size"] != 1000000:
         print(f"note: 1000000 rules not run; the last line is for {last['size']} rules")
+    if args.floor:
+        print(f"floor_vs_limit_1M={last['wall']['floor'] / last['wall']['limit']:.2f} "
+              f"ratio_vs_floor_1M={last['wall']['ruleport'] / last['wall']['floor']:.2f}")
     print(f"ratio_vs_limit_1M={last['wall']['ruleport'] / last['wall']['limit']:.2f} "
           f"ratio_peer_over_rp_1M={last['wall']['python'] / last['wall']['ruleport']:.2f} "
           f"rss_1M_kB={last['rss']['ruleport']}")
