@@ -112,14 +112,17 @@ constexpr size_t kItemAside = 256;
 // writeFieldItem() of a field without quotation marks, which is most: the
 // item is made straight in the table's buffer when it fits in what is left
 // of it, else aside and then stored. False, with nothing written, for any
-// other field.
+// other field. at is the table's position, kept by the row between its
+// items: the bytes stored into the buffer would otherwise make the position
+// be read back from memory before each item.
 [[gnu::always_inline]] inline bool writeItemAtOnce(Process& p, const RowItems& row,
-                                                   OpenFile& table, Text field, bool last) {
+                                                   OpenFile& table, size_t& at, Text field,
+                                                   bool last) {
   const size_t n = field.size();
-  const size_t at = table.position;
   if (n + 4 <= kFileBufferSize - at) {
     const size_t length = plainItem(row, table.buffer + at, field, last);
-    table.position = static_cast<uint16_t>(at + length);
+    at += length;
+    table.position = static_cast<uint16_t>(at);
     return length != 0;
   }
   if (n > kItemAside) return false;
@@ -129,6 +132,7 @@ constexpr size_t kItemAside = 256;
   p.outputFile = kRuleTable;
   storeBytes(p, table, item, length);
   p.outputFile = 0;
+  at = table.position;
   return true;
 }
 
@@ -176,13 +180,15 @@ template <typename Field>
   checkKeyboard(p, firstStep);
   OpenFile& table = outputFile(p, kRuleTable);
   const RowItems row = rowItems(p, table);
+  size_t at = table.position;
   // Unrolled, each field's step, column and place in the row are constants.
 #pragma GCC unroll 12
   for (int i = 0; i < kFields; ++i) {
     if (i > 0) checkKeyboard(p, firstStep + i);
     const bool last = i == kFields - 1;
-    if (!row.atOnce || !writeItemAtOnce(p, row, table, field(i), last)) {
+    if (!row.atOnce || !writeItemAtOnce(p, row, table, at, field(i), last)) {
       writeFieldItem(p, table, field(i), last);
+      at = table.position;
     }
   }
 }
