@@ -18,8 +18,8 @@
 // line by line. It reads the bench's filter files: lines end in CR LF, with
 // no NUL or Ctrl-Z. The bench checks its bytes against ruleport's.
 //
-// So its time, beside the I/O limit's, bounds from below what any converter
-// with these system calls costs on the machine it runs on.
+// So its time, beside the I/O limit's, shows about what any converter with
+// these system calls must cost on the machine it runs on.
 #include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,8 +40,15 @@ constexpr size_t kInputSize = 4 * kAhead;
 // Zeros behind the input's end: whole masks may be taken past it.
 constexpr size_t kSlack = 320;
 
+// Ends the run after a failed system call.
 [[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "table_floor: %s: %s\n", what, errno ? std::strerror(errno) : "bad input");
+  std::fprintf(stderr, "table_floor: %s: %s\n", what, std::strerror(errno));
+  std::exit(1);
+}
+
+// Ends the run on input that it does not convert.
+[[noreturn]] void failInput(const char* what) {
+  std::fprintf(stderr, "table_floor: %s\n", what);
   std::exit(1);
 }
 
@@ -67,6 +74,7 @@ void fill(Input& in, size_t need) {
     if (got == 0) in.done = true;
     in.end += static_cast<size_t>(got);
   }
+  // New data, or data moved to the front, has stale bytes behind it.
   if (in.end != before || in.pos == 0) std::memset(in.bytes + in.end, 0, kSlack);
 }
 
@@ -234,7 +242,7 @@ size_t recordByLines(const char* in, size_t available, char*& out) {
   const char* line;
   size_t length;
   if (!next(line, length)) return 0;
-  if (length < 5 || std::memcmp(line, "rule ", 5) != 0) fail("a record without its rule line");
+  if (length < 5 || std::memcmp(line, "rule ", 5) != 0) failInput("a record without its rule line");
   f[0] = line + 5;
   n[0] = length - 5;
   if (!next(line, length)) return 0;
@@ -332,7 +340,7 @@ int main(int argc, char** argv) {
   } else {
     fill(input, kAhead);
     const void* firstEnd = memmem(input.bytes, input.end, "\r\n", 2);
-    if (firstEnd == nullptr) fail("no first line");
+    if (firstEnd == nullptr) failInput("no first line");
     const size_t firstLength = static_cast<size_t>(static_cast<const char*>(firstEnd) - input.bytes) + 2;
     const int firstLineFile = openOutput("RULEPORT.OUT");
     writeAll(firstLineFile, input.bytes, firstLength);
@@ -350,7 +358,7 @@ int main(int argc, char** argv) {
       char* out = table.bytes + table.n;
       size_t size = plainRecord(input.bytes + input.pos, out);
       if (size == 0) size = recordByLines(input.bytes + input.pos, input.end - input.pos, out);
-      if (size == 0) fail("a record that ends with the data, or is longer than the buffer");
+      if (size == 0) failInput("a record that ends with the data, or is longer than the buffer");
       input.pos += size;
       table.n = static_cast<size_t>(out - table.bytes);
       if (table.n >= kBlock) writeBlocks(table);
