@@ -157,11 +157,7 @@ constexpr size_t kItemAside = 256;
   if (char* to = itemRoom(table, length)) {
     // The whole item fits in what is left of the buffer.
     itemPieces(quote, field, quotes, separator, last, [&to](Text piece) {
-      if (piece.size() == 1) {
-        *to = piece[0];
-      } else if (!piece.empty()) {
-        std::memcpy(to, piece.data(), piece.size());
-      }
+      copyItemBytes(to, piece.data(), piece.size());
       to += piece.size();
     });
     table.position = static_cast<uint16_t>(table.position + length);

@@ -134,7 +134,6 @@ CopyOutcome copyBytes(int in, int out) {
   }
 }
 
-
 }  // namespace
 
 CopyOutcome copyHostFile(const std::string& source, const std::string& destination) {

@@ -166,7 +166,6 @@ void beginItemToFileWithWidth(Process& p, OpenFile& file, size_t length) {
   if (needsLineEnd(file.width, file.column, length)) writeToFile(p, file, Text(kFileLineEnd, 2));
 }
 
-
 void writeText(Process& p, Text text) { writeItem(p, target(p), text); }
 
 void writeTextLine(Process& p, Text text) {

@@ -25,18 +25,17 @@ void writeTextLine(Process& p, Text text);
 // Ends the statement: the target is the screen again. Writes nothing.
 void endOutput(Process& p);
 
-// One text item to a file, written in pieces by a caller that knows the
-// item's length but never joins it: beginItemToFile() is selectOutput() of
-// a file found with outputFile(), and the width rule for an item of length
-// bytes; putItemBytes() stores the
-// pieces, which add up to length; endItemToFile() writes the file's line end
-// when lineEnd and ends the statement. The file receives exactly what
-// selectOutput(), writeText() or writeTextLine() of the joined item and
-// endOutput() would give it.
 // The file open for output under number, for the statements of a caller
 // that writes to it several times. Errors as for selectOutput().
 OpenFile& outputFile(Process& p, int number);
-// The start of an item's statement to file, open for output under number.
+
+// One text item to a file, written in pieces by a caller that knows the
+// item's length but never joins it: beginItemToFile() is selectOutput() of
+// a file found with outputFile(), and the width rule for an item of length
+// bytes; putItemBytes() stores the pieces, which add up to length;
+// endItemToFile() writes the file's line end when lineEnd and ends the
+// statement. The file receives exactly what selectOutput(), writeText() or
+// writeTextLine() of the joined item and endOutput() would give it.
 void beginItemToFileWithWidth(Process& p, OpenFile& file, size_t length);
 inline void beginItemToFile(Process& p, OpenFile& file, int number, size_t length) {
   p.outputFile = number;
@@ -47,30 +46,36 @@ inline void beginItemToFile(Process& p, OpenFile& file, int number, size_t lengt
 // Stores n bytes in file's buffer, which goes to the file whenever it is
 // full and more bytes are to come.
 void storeBytes(Process& p, OpenFile& file, const char* bytes, size_t n);
-inline void putItemBytes(Process& p, OpenFile& file, const char* bytes, size_t n) {
-  // The column is kept for the width rule only, which a width of 255 never
-  // applies: then the bytes need nothing but their copy.
-  if (n <= static_cast<size_t>(file.bufferSize - file.position) && file.width == 255) {
-    char* to = file.buffer + file.position;
-    if (n == 1) {
-      *to = *bytes;
-    } else if (n != 0) {
-      std::memcpy(to, bytes, n);
-    }
-    file.position = static_cast<uint16_t>(file.position + n);
-    return;
-  }
-  storeBytes(p, file, bytes, n);
-}
 
 // The place for n bytes of an item in file's buffer, when all n fit in what
-// is left of it and the file keeps no column; the caller stores them and
-// adds n to position. nullptr otherwise: putItemBytes() then.
+// is left of it and the file keeps no column (the column serves the width
+// rule only, which a width of 255 never applies); the caller stores them
+// with copyItemBytes() and adds n to position. nullptr otherwise:
+// putItemBytes() then.
 inline char* itemRoom(OpenFile& file, size_t n) {
   if (n > static_cast<size_t>(file.bufferSize - file.position) || file.width != 255) {
     return nullptr;
   }
   return file.buffer + file.position;
+}
+
+// Copies a piece of an item; most pieces are a quote or a separator, one
+// byte.
+inline void copyItemBytes(char* to, const char* bytes, size_t n) {
+  if (n == 1) {
+    *to = *bytes;
+  } else if (n != 0) {
+    std::memcpy(to, bytes, n);
+  }
+}
+
+inline void putItemBytes(Process& p, OpenFile& file, const char* bytes, size_t n) {
+  if (char* to = itemRoom(file, n)) {
+    copyItemBytes(to, bytes, n);
+    file.position = static_cast<uint16_t>(file.position + n);
+    return;
+  }
+  storeBytes(p, file, bytes, n);
 }
 
 inline void endItemToFile(Process& p, OpenFile& file, bool lineEnd) {
