@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_state.h"
 #include "platform/fake_machine.h"
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
-#include "system/process.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
+#include "textio/text_io.h"
 
 namespace {
 
@@ -89,21 +90,22 @@ Outcome convert(const std::string& input, bool rows) {
   rp::FakeMachine machine;
   MemoryFiles files(input);
   const rp::Platform fake = machine.platform();
-  rp::Process p(rp::Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
+  rp::TextIo p(rp::Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
                              fake.host});
-  p.run.quote = "\"";
-  p.run.separator = ";";
+  rp::RunState run;
+  run.conversion.quote = "\"";
+  run.conversion.separator = ";";
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
   try {
     rp::openFile(p, "I", 1, "RULEPORT.FIL");
-    p.run.firstLine = rp::readLine(p, 1);
-    p.run.recordMark = p.texts.mark();
-    rp::writeFirstLineFile(p, p.run.firstLine);
-    rp::startRuleTable(p);
+    run.firstLine = rp::readLine(p, 1);
+    run.conversion.recordMark = p.texts.mark();
+    rp::writeFirstLineFile(p, run.firstLine);
+    rp::startRuleTable(p, run.conversion);
     while (!rp::atEndOfFile(p, 1)) {
-      rp::readRuleRecord(p, p.run.record);
-      if (rows) rp::writeRuleRow(p, p.run.record);
+      rp::readRuleRecord(p, run.conversion, run.record);
+      if (rows) rp::writeRuleRow(p, run.conversion, run.record);
       ++outcome.rules;
     }
     rp::closeAllFiles(p);

@@ -1,11 +1,11 @@
 // The ruleport executable: the POSIX machine, the start, the run.
 #include "driver/run.h"
+#include "driver/start.h"
 #include "platform/posix_machine.h"
-#include "system/process.h"
-#include "system/start.h"
+#include "textio/text_io.h"
 
 int main(int argc, char** argv) {
-  static rp::Process process(rp::posixMachine(argc, argv));
+  static rp::TextIo process(rp::posixMachine(argc, argv));
   rp::startRun(process);
   rp::runProgram(process);
 }

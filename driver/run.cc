@@ -5,15 +5,16 @@
 #include <initializer_list>
 #include <string>
 
+#include "driver/command_line.h"
+#include "driver/run_state.h"
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
-#include "system/command_line.h"
 #include "system/fatal.h"
-#include "system/process.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 #include "textio/number_text.h"
 #include "textio/screen_writer.h"
+#include "textio/text_io.h"
 
 namespace rp {
 
@@ -27,7 +28,7 @@ constexpr Text kWorkingCopy = "RULEPORT.FIL";
 
 // Writes the pieces as one screen line; the joined text's room is given
 // back afterwards.
-void writeJoinedLine(Process& p, std::initializer_list<Text> pieces) {
+void writeJoinedLine(TextIo& p, std::initializer_list<Text> pieces) {
   size_t mark = p.texts.mark();
   TextBuilder line = beginText(p);
   for (Text piece : pieces) appendToText(p, line, piece.data(), piece.size());
@@ -35,23 +36,22 @@ void writeJoinedLine(Process& p, std::initializer_list<Text> pieces) {
   p.texts.release(mark);
 }
 
-Text oneByteText(Process& p, char byte) {
+Text oneByteText(TextIo& p, char byte) {
   TextBuilder text = beginText(p);
   appendToText(p, text, &byte, 1);
   return finishText(p, text);
 }
 
-void convertRecords(Process& p) {
-  RunState& run = p.run;
+void convertRecords(TextIo& p, RunState& run) {
   for (;;) {
     checkKeyboard(p, Step::kTestEndOfFile);
     if (atEndOfFile(p, 1)) return;
     checkKeyboard(p, Step::kReadRuleRecord);
-    readRuleRecord(p, run.record);
+    readRuleRecord(p, run.conversion, run.record);
     checkKeyboard(p, Step::kWriteMark);
     writeText(p, "*");
     checkKeyboard(p, Step::kWriteRuleRow);
-    writeRuleRow(p, run.record);
+    writeRuleRow(p, run.conversion, run.record);
     checkKeyboard(p, Step::kAddToCount);
     // From 2^24 on the sum rounds back to 16,777,216: the count stays there.
     run.ruleCount += 1.0f;
@@ -60,8 +60,8 @@ void convertRecords(Process& p) {
 
 }  // namespace
 
-void runProgram(Process& p) {
-  RunState& run = p.run;
+void runProgram(TextIo& p) {
+  RunState run;
 
   checkKeyboard(p, Step::kClearScreen);
   clearScreen(p);
@@ -77,9 +77,9 @@ void runProgram(Process& p) {
   checkKeyboard(p, Step::kReadArgument);
   run.commandArgument = readCommandArgument(p);
   checkKeyboard(p, Step::kSetQuote);
-  run.quote = oneByteText(p, '"');
+  run.conversion.quote = oneByteText(p, '"');
   checkKeyboard(p, Step::kSetSeparator);
-  run.separator = ";";
+  run.conversion.separator = ";";
   checkKeyboard(p, Step::kCopyFilterFile);
   // A copy that failed would leave whatever RULEPORT.FIL an earlier run left
   // behind; converting that in place of the file the user named would be
@@ -90,15 +90,15 @@ void runProgram(Process& p) {
   openFile(p, "I", 1, kWorkingCopy);
   checkKeyboard(p, Step::kReadFirstLine);
   run.firstLine = readLine(p, 1);
-  run.recordMark = p.texts.mark();
+  run.conversion.recordMark = p.texts.mark();
   checkKeyboard(p, Step::kWriteFirstLineFile);
   writeFirstLineFile(p, run.firstLine);
   checkKeyboard(p, Step::kStartRuleTable);
-  startRuleTable(p);
+  startRuleTable(p, run.conversion);
   checkKeyboard(p, Step::kSetCount);
   run.ruleCount = 0.0f;
 
-  convertRecords(p);
+  convertRecords(p, run);
 
   checkKeyboard(p, Step::kWriteEndOfMarks);
   writeTextLine(p, "");
@@ -110,7 +110,7 @@ void runProgram(Process& p) {
   endProcess(p);
 }
 
-void clearScreen(Process& p) {
+void clearScreen(TextIo& p) {
   ScreenState& screen = p.screen;
   Display& display = p.platform.display;
   display.clearRows(screen.areaTop, screen.areaBottom, screen.attribute);
@@ -120,7 +120,7 @@ void clearScreen(Process& p) {
   display.setCursor(1, 1);
 }
 
-Text readCommandArgument(Process& p) {
+Text readCommandArgument(TextIo& p) {
   std::string tail = p.platform.host.commandTail();
   Text rest = tail;
   size_t start = 0;

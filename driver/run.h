@@ -7,16 +7,16 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 // Steps 1 to 19 of the run. Does not return: it ends through endProcess().
-[[noreturn]] void runProgram(Process& p);
+[[noreturn]] void runProgram(TextIo& p);
 
 // Blanks the whole display and puts the cursor at row 1, column 1.
-void clearScreen(Process& p);
+void clearScreen(TextIo& p);
 // The command argument: the command-line text without leading blanks, up to
 // the first CR or NUL, a-z made upper case. The result is in the text store.
-Text readCommandArgument(Process& p);
+Text readCommandArgument(TextIo& p);
 // "copy ", the argument (in quotation marks unless it begins and ends with
 // one), " RULEPORT.FIL".
 std::string copyCommand(Text argument);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "system/process.h"
+#include "tests/fake_text_io.h"
 #include "textio/file_output.h"
-#include "tests/fake_process.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -51,14 +51,14 @@ TEST(CopyCommand, FromTheCommandLineText) {
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeProcess f;
+    FakeTextIo f;
     f.machine.host.tail = c.tail;
     EXPECT_EQ(copyCommand(readCommandArgument(f.process)), c.command);
   }
 }
 
 // A run over the fake machine whose copy leaves nothing behind.
-struct FakeRun : FakeProcess {
+struct FakeRun : FakeTextIo {
   std::optional<int> status;
   void start(const std::string& tail) {
     machine.host.tail = tail;
@@ -116,7 +116,7 @@ TEST(CopyCommand, AFailedCopyNeverConvertsAStaleWorkingCopy) {
 }
 
 TEST(ClearScreen, BlanksEveryRowAndHomesTheCursor) {
-  FakeProcess f;
+  FakeTextIo f;
   f.machine.display.fill('#');
   f.process.screen.cursorRow = 7;
   f.process.screen.cursorColumn = 12;
@@ -230,7 +230,7 @@ TEST(Program, ABreakDuringTheMarksKeepsTheRowsWrittenSoFar) {
   Platform platform = machine.platform();
   Platform breaking{platform.files,    platform.console, display,
                     platform.keyboard, platform.printer, platform.host};
-  Process process(breaking);
+  TextIo process(breaking);
   machine.host.onExecute = [&](const FakeHost::Execution&, int*) {
     machine.files.addFile(kWorkingCopy, "first\r\n" + nineLineRecord("a") +
                                             nineLineRecord("b") + nineLineRecord("c"));

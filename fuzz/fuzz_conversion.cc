@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_state.h"
 #include "fuzz/check.h"
 #include "fuzz/csv_reader.h"
 #include "fuzz/reference_conversion.h"
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
-#include "system/process.h"
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 
@@ -91,29 +91,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
   const rp::fuzz::Conversion want = rp::fuzz::referenceConversion(file);
 
-  rp::FakeProcess f;
-  rp::Process& p = f.process;
+  rp::FakeTextIo f;
+  rp::TextIo& p = f.process;
+  rp::RunState run;
   f.machine.files.addFile(kWorkingCopy, file);
-  p.run.quote = "\"";
-  p.run.separator = ";";
+  run.conversion.quote = "\"";
+  run.conversion.separator = ";";
 
   Where where = Where::kFirstLine;
   std::vector<Fields> delivered;  // every record read, the one being written included
   size_t written = 0;             // rows completed
-  rp::RuleRecord& record = p.run.record;
+  rp::RuleRecord& record = run.record;
   auto status = f.run([&] {
     rp::openFile(p, "I", 1, "RULEPORT.FIL");
-    p.run.firstLine = rp::readLine(p, 1);
-    p.run.recordMark = p.texts.mark();
+    run.firstLine = rp::readLine(p, 1);
+    run.conversion.recordMark = p.texts.mark();
     where = Where::kReading;
-    rp::writeFirstLineFile(p, p.run.firstLine);
-    rp::startRuleTable(p);
+    rp::writeFirstLineFile(p, run.firstLine);
+    rp::startRuleTable(p, run.conversion);
     while (!rp::atEndOfFile(p, 1)) {
       where = Where::kReading;
-      rp::readRuleRecord(p, record);
+      rp::readRuleRecord(p, run.conversion, record);
       delivered.push_back(fieldsOf(record));
       where = Where::kWriting;
-      rp::writeRuleRow(p, record);
+      rp::writeRuleRow(p, run.conversion, record);
       ++written;
     }
     where = Where::kNormalEnd;
@@ -152,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "without a first line no output file is made");
     return 0;
   }
-  check(files.contents(kFirstLineFile) == std::string(p.run.firstLine) + "\r\n",
+  check(files.contents(kFirstLineFile) == std::string(run.firstLine) + "\r\n",
         "RULEPORT.OUT is the first line and CR LF",
         [&] { return shown("RULEPORT.OUT", files.contents(kFirstLineFile)); });
 

@@ -23,12 +23,12 @@
 #include <string>
 #include <string_view>
 
+#include "driver/command_line.h"
 #include "driver/run.h"
 #include "fuzz/check.h"
 #include "shell/command_parser.h"
-#include "system/command_line.h"
-#include "system/process.h"
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
+#include "textio/text_io.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ std::string meantName(std::string_view argument) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string typed(reinterpret_cast<const char*>(data), size);
-  rp::FakeProcess f;
+  rp::FakeTextIo f;
   f.machine.host.tail = typed + "\r";
 
   std::string argument;

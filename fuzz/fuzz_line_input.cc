@@ -20,10 +20,10 @@
 
 #include "fuzz/check.h"
 #include "fuzz/reference_lines.h"
-#include "system/process.h"
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"
+#include "textio/text_io.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto lines = rp::fuzz::referenceLines(file);
   checkReference(file, lines);
 
-  rp::FakeProcess f;
-  rp::Process& p = f.process;
+  rp::FakeTextIo f;
+  rp::TextIo& p = f.process;
   f.machine.files.addFile(kPath, file);
   check(!f.run([&] { rp::openFile(p, "I", 1, "RULEPORT.FIL"); }), "the working copy opens");
 

@@ -7,11 +7,11 @@
 
 #include "rules/field_words.h"
 #include "system/fatal.h"
-#include "system/process.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"
 #include "textio/text.h"
+#include "textio/text_io.h"
 
 namespace rp {
 
@@ -53,7 +53,7 @@ inline uint64_t loadWord(const char* bytes) {
 // Whether line begins with prefix. A line in the store, as every line read
 // is, is compared a word at a time whatever its length: its slack may be
 // read.
-[[gnu::always_inline]] inline bool beginsWith(const Process& p, Text line, const Prefix& prefix) {
+[[gnu::always_inline]] inline bool beginsWith(const TextIo& p, Text line, const Prefix& prefix) {
   if (!p.texts.holds(line.data())) return line.substr(0, prefix.text.size()) == prefix.text;
   uint64_t differ = (loadWord(line.data()) ^ prefix.word[0]) & prefix.mask[0];
   if (prefix.mask[1] != 0) differ |= (loadWord(line.data() + 8) ^ prefix.word[1]) & prefix.mask[1];
@@ -61,7 +61,7 @@ inline uint64_t loadWord(const char* bytes) {
 }
 
 // "stop" or "manual" followed by nothing but blanks.
-[[gnu::always_inline]] inline bool isWordLine(const Process& p, Text line, const Prefix& word) {
+[[gnu::always_inline]] inline bool isWordLine(const TextIo& p, Text line, const Prefix& word) {
   if (!beginsWith(p, line, word)) return false;
   for (size_t i = word.text.size(); i < line.size(); ++i) {
     if (line[i] != ' ') return false;
@@ -69,9 +69,10 @@ inline uint64_t loadWord(const char* bytes) {
   return true;
 }
 
-[[gnu::always_inline]] inline Text readAfterCheck(Process& p, OpenFile& file, Step step) {
+[[gnu::always_inline]] inline Text readAfterCheck(TextIo& p, OpenFile& file, LinesAhead& ahead,
+                                                  Step step) {
   checkKeyboard(p, step);
-  return nextLine(p, file, p.run.linesAhead);
+  return nextLine(p, file, ahead);
 }
 
 // A line that may be a word of its own, "stop" or "manual": when line is
@@ -79,14 +80,14 @@ inline uint64_t loadWord(const char* bytes) {
 // after; otherwise field is empty and line is next. The steps, from
 // firstStep on: the test, the setting of field, then the read of next or,
 // without the word, its setting.
-[[gnu::always_inline]] inline void takeWordLine(Process& p, OpenFile& file, Text line,
-                                              const Prefix& word, Text wordField,
-                                              Step firstStep, Text& field, Text& next) {
+[[gnu::always_inline]] inline void takeWordLine(TextIo& p, OpenFile& file, LinesAhead& ahead,
+                                                Text line, const Prefix& word, Text wordField,
+                                                Step firstStep, Text& field, Text& next) {
   checkKeyboard(p, firstStep);
   if (isWordLine(p, line, word)) {
     checkKeyboard(p, firstStep + 1);
     field = wordField;
-    next = readAfterCheck(p, file, firstStep + 2);
+    next = readAfterCheck(p, file, ahead, firstStep + 2);
   } else {
     checkKeyboard(p, firstStep + 1);
     field = kNoField;
@@ -97,15 +98,16 @@ inline uint64_t loadWord(const char* bytes) {
 
 }  // namespace
 
-void readRuleRecord(Process& p, RuleRecord& record) {
+void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
   // The fields of the record before live above the mark: their room is
   // reused for this one.
-  p.texts.release(p.run.recordMark);
+  p.texts.release(conversion.recordMark);
+  LinesAhead& ahead = conversion.linesAhead;
 
   checkKeyboard(p, Step::kReadRuleLine);
   // Nothing in a record closes the working copy: it is looked up once.
   OpenFile& file = inputFile(p, kWorkingCopy);
-  Text line = nextLine(p, file, p.run.linesAhead);
+  Text line = nextLine(p, file, ahead);
   checkKeyboard(p, Step::kTestRuleLine);
   if (!beginsWith(p, line, kRulePrefix)) {
     checkKeyboard(p, Step::kWriteRuleWrong);
@@ -116,28 +118,28 @@ void readRuleRecord(Process& p, RuleRecord& record) {
   checkKeyboard(p, Step::kSetRule);
   record.rule = line.substr(kRulePrefix.text.size());
 
-  line = readAfterCheck(p, file, Step::kReadTransferLine);
+  line = readAfterCheck(p, file, ahead, Step::kReadTransferLine);
   checkKeyboard(p, Step::kTestTransferLine);
   if (beginsWith(p, line, kTransferPrefix)) {
     checkKeyboard(p, Step::kSetTransfer);
     record.transfer = line.substr(kTransferPrefix.text.size());
-    line = readAfterCheck(p, file, Step::kReadCandidateLine);
+    line = readAfterCheck(p, file, ahead, Step::kReadCandidateLine);
   } else {
     checkKeyboard(p, Step::kSetTransfer);
     record.transfer = kNoField;
   }
 
-  takeWordLine(p, file, line, kStopWord, kStopField, Step::kTestStopLine, record.stop,
+  takeWordLine(p, file, ahead, line, kStopWord, kStopField, Step::kTestStopLine, record.stop,
                record.inOutcoming);
 
-  line = readAfterCheck(p, file, Step::kReadManualLine);
-  takeWordLine(p, file, line, kManualWord, kManualField, Step::kTestManualLine, record.manual,
+  line = readAfterCheck(p, file, ahead, Step::kReadManualLine);
+  takeWordLine(p, file, ahead, line, kManualWord, kManualField, Step::kTestManualLine, record.manual,
                record.what);
 
   Text* const lastLines[] = {&record.contains, &record.value,     &record.conjunction,
                              &record.what2,    &record.contains2, &record.value2};
   int i = 0;
-  for (Text* field : lastLines) *field = readAfterCheck(p, file, Step::kReadLastLine + i++);
+  for (Text* field : lastLines) *field = readAfterCheck(p, file, ahead, Step::kReadLastLine + i++);
 }
 
 }  // namespace rp

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "system/process.h"
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/line_input.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -30,15 +30,16 @@ std::string crlfLines(const std::vector<std::string>& lines) {
 
 // A working copy holding data, open as file 1 behind its first line, as the
 // driver leaves it before the first record.
-struct Reader : FakeProcess {
+struct Reader : FakeTextIo {
   RuleRecord record;
+  Conversion conversion;
   explicit Reader(const std::string& data) {
     machine.files.addFile("C:\\WORK\\RULEPORT.FIL", data);
     run([&] { openFile(process, "I", 1, "RULEPORT.FIL"); });
-    process.run.recordMark = process.texts.mark();
+    conversion.recordMark = process.texts.mark();
   }
   std::optional<int> read() {
-    return run([&] { readRuleRecord(process, record); });
+    return run([&] { readRuleRecord(process, conversion, record); });
   }
 };
 

@@ -7,11 +7,11 @@
 
 #include "rules/field_words.h"
 #include "system/fatal.h"
-#include "system/process.h"
-#include "textio/file_output.h"
 #include "textio/block_copy.h"
+#include "textio/file_output.h"
 #include "textio/line_input.h"
 #include "textio/text.h"
+#include "textio/text_io.h"
 
 namespace rp {
 
@@ -60,10 +60,10 @@ struct RowItems {
   size_t storeSize = 0;
 };
 
-inline RowItems rowItems(Process& p, const OpenFile& table) {
+inline RowItems rowItems(TextIo& p, const Conversion& conversion, const OpenFile& table) {
   RowItems row;
-  const Text quote = p.run.quote;
-  const Text separator = p.run.separator;
+  const Text quote = conversion.quote;
+  const Text separator = conversion.separator;
   row.atOnce = quote.size() == 1 && separator.size() == 1 && table.width == 255 &&
                table.bufferSize == kFileBufferSize && p.texts.room() >= kFileBufferSize;
   if (!row.atOnce) return row;
@@ -115,7 +115,7 @@ constexpr size_t kItemAside = 256;
 // other field. at is the table's position, kept by the row between its
 // items: the bytes stored into the buffer would otherwise make the position
 // be read back from memory before each item.
-[[gnu::always_inline]] inline bool writeItemAtOnce(Process& p, const RowItems& row,
+[[gnu::always_inline]] inline bool writeItemAtOnce(TextIo& p, const RowItems& row,
                                                    OpenFile& table, size_t& at, Text field,
                                                    bool last) {
   const size_t n = field.size();
@@ -140,9 +140,10 @@ constexpr size_t kItemAside = 256;
 // row ending the line. The item is never joined in the text store: its
 // length decides errors 5 and 14 exactly as joining it would, before any of
 // its bytes is written, and its pieces go straight into the table's buffer.
-[[gnu::noinline]] void writeFieldItem(Process& p, OpenFile& table, Text field, bool last) {
-  const Text quote = p.run.quote;
-  const Text separator = p.run.separator;
+[[gnu::noinline]] void writeFieldItem(TextIo& p, const Conversion& conversion, OpenFile& table,
+                                      Text field, bool last) {
+  const Text quote = conversion.quote;
+  const Text separator = conversion.separator;
   size_t quotes = 0;
   for (const char* at = field.data(); at != nullptr; ++quotes, ++at) {
     at = static_cast<const char*>(
@@ -172,10 +173,11 @@ constexpr size_t kItemAside = 256;
 // field(i) gives the field of column i. Nothing in a row closes the table
 // but an end of the run, so the file is looked up once for all twelve.
 template <typename Field>
-[[gnu::always_inline]] inline void writeRow(Process& p, Step firstStep, Field field) {
+[[gnu::always_inline]] inline void writeRow(TextIo& p, const Conversion& conversion,
+                                            Step firstStep, Field field) {
   checkKeyboard(p, firstStep);
   OpenFile& table = outputFile(p, kRuleTable);
-  const RowItems row = rowItems(p, table);
+  const RowItems row = rowItems(p, conversion, table);
   size_t at = table.position;
   // Unrolled, each field's step, column and place in the row are constants.
 #pragma GCC unroll 12
@@ -183,7 +185,7 @@ template <typename Field>
     if (i > 0) checkKeyboard(p, firstStep + i);
     const bool last = i == kFields - 1;
     if (!row.atOnce || !writeItemAtOnce(p, row, table, at, field(i), last)) {
-      writeFieldItem(p, table, field(i), last);
+      writeFieldItem(p, conversion, table, field(i), last);
       at = table.position;
     }
   }
@@ -198,7 +200,7 @@ constexpr Text RuleRecord::*kColumns[kFields] = {
 
 }  // namespace
 
-void writeFirstLineFile(Process& p, Text firstLine) {
+void writeFirstLineFile(TextIo& p, Text firstLine) {
   checkKeyboard(p, Step::kOpenFirstLineFile);
   openFile(p, "O", kFirstLineFile, "ruleport.out");
   checkKeyboard(p, Step::kWriteFirstLine);
@@ -208,14 +210,14 @@ void writeFirstLineFile(Process& p, Text firstLine) {
   closeFile(p, kFirstLineFile);
 }
 
-void startRuleTable(Process& p) {
+void startRuleTable(TextIo& p, const Conversion& conversion) {
   checkKeyboard(p, Step::kOpenRuleTable);
   openFile(p, "O", kRuleTable, "ruleport.csv");
-  writeRow(p, Step::kWriteHeaderField, [](int i) { return kHeader[i]; });
+  writeRow(p, conversion, Step::kWriteHeaderField, [](int i) { return kHeader[i]; });
 }
 
-void writeRuleRow(Process& p, const RuleRecord& record) {
-  writeRow(p, Step::kWriteField, [&record](int i) { return record.*kColumns[i]; });
+void writeRuleRow(TextIo& p, const Conversion& conversion, const RuleRecord& record) {
+  writeRow(p, conversion, Step::kWriteField, [&record](int i) { return record.*kColumns[i]; });
 }
 
 }  // namespace rp

@@ -6,14 +6,15 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 // Writes firstLine and CR LF to ruleport.out (file 2) and closes it.
-void writeFirstLineFile(Process& p, Text firstLine);
+void writeFirstLineFile(TextIo& p, Text firstLine);
 // Opens ruleport.csv as file 3 and writes the header row.
-void startRuleTable(Process& p);
-// Writes the record as one row of file 3: twelve quoted fields separated by
-// semicolons, quotation marks inside a field doubled, CR LF.
-void writeRuleRow(Process& p, const RuleRecord& record);
+void startRuleTable(TextIo& p, const Conversion& conversion);
+// Writes the record as one row of file 3: twelve fields, each enclosed in
+// conversion.quote with its quotation marks doubled, separated by
+// conversion.separator, CR LF.
+void writeRuleRow(TextIo& p, const Conversion& conversion, const RuleRecord& record);
 
 }  // namespace rp

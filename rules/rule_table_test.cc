@@ -6,8 +6,7 @@
 #include <array>
 #include <string>
 
-#include "system/process.h"
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/file_output.h"
 
 namespace rp {
@@ -28,21 +27,26 @@ RuleRecord recordOf(const Fields& f) {
   return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]};
 }
 
-// The process as the driver leaves it before the table is started: quote
-// and separator made, the record mark behind them.
-struct Writer : FakeProcess {
-  Writer() {
-    process.run.quote = "\"";
-    process.run.separator = ";";
-    process.run.recordMark = process.texts.mark();
-  }
+// The quote and the separator as the driver makes them.
+Conversion tableTexts() {
+  Conversion conversion;
+  conversion.quote = "\"";
+  conversion.separator = ";";
+  return conversion;
+}
+
+// Text I/O as the driver leaves it before the table is started: quote and
+// separator made, the record mark behind them.
+struct Writer : FakeTextIo {
+  Writer() { conversion.recordMark = process.texts.mark(); }
   std::optional<int> write(const Fields& fields) {
     RuleRecord record = recordOf(fields);
     return run([&] {
-      startRuleTable(process);
-      writeRuleRow(process, record);
+      startRuleTable(process, conversion);
+      writeRuleRow(process, conversion, record);
     });
   }
+  Conversion conversion = tableTexts();
   // The table as it stands once every file is closed.
   std::string table() {
     run([&] { closeAllFiles(process); });
@@ -52,7 +56,7 @@ struct Writer : FakeProcess {
 
 TEST(RuleTable, TheHeaderRowAlone) {
   Writer f;
-  ASSERT_EQ(f.run([&] { startRuleTable(f.process); }), std::nullopt);
+  ASSERT_EQ(f.run([&] { startRuleTable(f.process, f.conversion); }), std::nullopt);
   std::string table = f.table();
   EXPECT_EQ(table, kHeader);
   EXPECT_EQ(table.size(), 119u);
@@ -61,7 +65,7 @@ TEST(RuleTable, TheHeaderRowAlone) {
 TEST(RuleTable, AnExistingLongerTableIsReplacedWhole) {
   Writer f;
   f.machine.files.addFile(kRuleTable, std::string(5000, 'x'));
-  ASSERT_EQ(f.run([&] { startRuleTable(f.process); }), std::nullopt);
+  ASSERT_EQ(f.run([&] { startRuleTable(f.process, f.conversion); }), std::nullopt);
   EXPECT_EQ(f.table(), kHeader);
 }
 
@@ -114,8 +118,8 @@ TEST(RuleTable, FieldsThatWereNeverSetAreEmpty) {
   Writer f;
   RuleRecord record;  // every field a Text with no bytes behind it
   ASSERT_EQ(f.run([&] {
-    startRuleTable(f.process);
-    writeRuleRow(f.process, record);
+    startRuleTable(f.process, f.conversion);
+    writeRuleRow(f.process, f.conversion, record);
   }),
             std::nullopt);
   EXPECT_EQ(f.table(), kHeader + "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n");
@@ -161,11 +165,11 @@ TEST(RuleTable, TheItemLimit) {
 
 TEST(RuleTable, NoRoomInTheTextStore) {
   Writer f;
-  ASSERT_EQ(f.run([&] { startRuleTable(f.process); }), std::nullopt);
+  ASSERT_EQ(f.run([&] { startRuleTable(f.process, f.conversion); }), std::nullopt);
   f.process.texts.advance(f.process.texts.room() - 10);
   const Fields fields = {"short", std::string(20, 'x')};
   RuleRecord record = recordOf(fields);
-  ASSERT_TRUE(f.run([&] { writeRuleRow(f.process, record); }).has_value());
+  ASSERT_TRUE(f.run([&] { writeRuleRow(f.process, f.conversion, record); }).has_value());
   EXPECT_EQ(f.process.end.lastError, 14);
   EXPECT_EQ(f.table(), kHeader + "\"short\";");
 }
@@ -215,10 +219,9 @@ TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
   FakeMachine machine;
   BreakOnWrite files(machine.files, machine.keyboard);
   Platform fake = machine.platform();
-  Process process(Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
+  TextIo process(Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
                            fake.host});
-  process.run.quote = "\"";
-  process.run.separator = ";";
+  const Conversion conversion = tableTexts();
   armKeyboardWatch(process);
   // The third field fills the 512-byte buffer: the first disk write, and
   // the break, come while it is written.
@@ -227,8 +230,8 @@ TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
   RuleRecord record = recordOf(fields);
   std::optional<int> status;
   try {
-    startRuleTable(process);
-    writeRuleRow(process, record);
+    startRuleTable(process, conversion);
+    writeRuleRow(process, conversion, record);
   } catch (const ProcessExit& exit) {
     status = exit.status;
   }

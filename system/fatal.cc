@@ -2,18 +2,16 @@
 //
 // A failure raised while endProcess() closes the files comes back here
 // through raiseFatal(): its message is written and the end begins again.
-// closeFile() has released the failed file before it raised, so each file
-// is closed at most once and the nesting ends after the last one.
+// The file that failed has been released before the failure was raised, so
+// each file is closed at most once and the nesting ends after the last one.
 #include "system/fatal.h"
 
-#include "driver/keyboard_watch.h"
 #include "system/console_text.h"
 #include "system/continue_prompt.h"
 #include "system/fault_handlers.h"
 #include "system/messages.h"
 #include "system/process.h"
 #include "system/step_address.h"
-#include "textio/file_output.h"
 
 namespace rp {
 namespace {
@@ -68,7 +66,6 @@ int exitStatus(const EndState& end) {
 void raiseFatal(Process& p, FatalCode code) {
   const StepAddress address = stepAddress(p.step);
   p.end.lastError = code;
-  endOutput(p);
 
   ConsoleText out;
   out << kConsoleLineEnd << messageOfCode(code);
@@ -91,7 +88,7 @@ void breakRun(Process& p) {
 }
 
 void endProcess(Process& p) {
-  closeAllFiles(p);
+  if (p.closeFiles != nullptr) p.closeFiles(p);
   if (wantsPrompt(p.end)) showContinuePrompt(p);
   putBackTakenOver(p);
   p.platform.host.exitProcess(exitStatus(p.end));

@@ -9,7 +9,6 @@
 #pragma once
 
 #include "system/end_state.h"
-#include "textio/text.h"
 
 namespace rp {
 

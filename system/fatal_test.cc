@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
-#include "driver/keyboard_watch.h"
+#include "system/keyboard_watch.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
 #include "system/process.h"
 #include "system/step_address.h"
 #include "tests/fake_process.h"
-#include "textio/file_output.h"
-#include "textio/line_input.h"
 
 namespace rp {
 namespace {
@@ -100,13 +97,6 @@ TEST(RaiseFatal, CodesFrom9800hHaveNoLocationTextAndNoPrompt) {
   }
 }
 
-TEST(RaiseFatal, EndsAnOpenOutputStatement) {
-  Ending e;
-  e.p.outputFile = 3;  // a statement that selected file 3, which is not open
-  e.end([&] { raiseFatal(e.p, 61); });
-  EXPECT_EQ(e.p.outputFile, 0);
-}
-
 TEST(ContinuePrompt, FollowsTheMessageOnAnInteractiveConsole) {
   Ending e(/*interactive=*/true);
   EXPECT_EQ(e.end([&] { raiseFatal(e.p, 53); }), 1);
@@ -181,67 +171,27 @@ TEST(EndProcess, TheNormalEndWritesNothingAndExits0) {
   EXPECT_FALSE(e.promptShown());
 }
 
-TEST(EndProcess, ClosesEveryFileWithItsWaitingBytes) {
-  Ending e;
-  ASSERT_FALSE(e.f.run([&] {
-    openFile(e.p, "O", 2, "ruleport.out");
-    openFile(e.p, "O", 3, "ruleport.csv");
-    selectOutput(e.p, 2);
-    writeTextLine(e.p, "first");
-    selectOutput(e.p, 3);
-    writeText(e.p, "\"a\";");  // a statement still open
-  }));
-  e.end([&] { raiseFatal(e.p, 61); });
-  EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.OUT"), "first\r\n");
-  EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.CSV"), "\"a\";");
-  EXPECT_EQ(e.files.openHandles(), 0);
-  EXPECT_EQ(e.p.files.count, 0u);
-}
-
-TEST(EndProcess, AFailureWhileClosingIsReportedAndEveryFileClosedOnce) {
-  // Faults counted from the start of the end: write 1 is the cut of
-  // ruleport.out, write 2 its bytes; close 1 is ruleport.out.
-  struct Case {
-    const char* name;
-    FakeFiles::Fault fault;
-    FatalCode error;
-    std::string text;
-  } cases[] = {
-      {"disk full", {Op::kWrite, 2, Status::success(), 3}, 61, "Diskette/Festplatte voll"},
-      {"close refused", {Op::kClose, 1, Status::dosError(dos::kAccessDenied)}, 75,
-       "Pfad-/Datei-Zugriffsfehler"},
-  };
-  for (const Case& c : cases) {
-    Ending e(/*interactive=*/true);
-    ASSERT_FALSE(e.f.run([&] {
-      openFile(e.p, "O", 2, "ruleport.out");
-      openFile(e.p, "O", 3, "ruleport.csv");
-      selectOutput(e.p, 2);
-      writeTextLine(e.p, "first");
-      selectOutput(e.p, 3);
-      writeTextLine(e.p, "row");
-    }));
-    FakeFiles::Fault fault = c.fault;
-    fault.nth += e.files.count(fault.op);
-    e.files.faults.push_back(fault);
-    const size_t callsBefore = e.files.calls.size();
-    EXPECT_EQ(e.end([&] { raiseFatal(e.p, 53); }), 1) << c.name;
-
-    EXPECT_EQ(e.p.end.lastError, c.error) << c.name;
-    // Both messages with the step during which the end began, one prompt.
-    const std::string where = location(Step::kWriteRuleRow) + "\r\n";
-    EXPECT_EQ(e.console, "\r\nDatei nicht gefunden" + where + "\r\n" + c.text + where + kPrompt)
-        << c.name;
-    std::multiset<Handle> closed;
-    for (size_t i = callsBefore; i < e.files.calls.size(); ++i) {
-      if (e.files.calls[i].op == Op::kClose) closed.insert(e.files.calls[i].handle);
-    }
-    EXPECT_EQ(closed.size(), 2u) << c.name;
-    EXPECT_EQ(std::set<Handle>(closed.begin(), closed.end()).size(), 2u) << c.name;
-    EXPECT_EQ(e.files.openHandles(), 0) << c.name;
-    // The file after the failed one still gets its bytes.
-    EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.CSV"), "row\r\n") << c.name;
+// The hook of the layer that keeps the files, as it is handed down: it
+// notes each call and how many keys the prompt had read by then.
+struct ClosingHook {
+  static inline int calls = 0;
+  static inline int keysReadBefore = -1;
+  static inline const FakeKeyboard* keyboard = nullptr;
+  static void close(Process&) {
+    ++calls;
+    keysReadBefore = keyboard->keysRead;
   }
+};
+
+TEST(EndProcess, ClosesTheFilesOnceBeforeThePrompt) {
+  Ending e(/*interactive=*/true);
+  ClosingHook::calls = 0;
+  ClosingHook::keyboard = &e.keyboard;
+  e.p.closeFiles = ClosingHook::close;
+  EXPECT_EQ(e.end([&] { raiseFatal(e.p, 61); }), 1);
+  EXPECT_EQ(ClosingHook::calls, 1);
+  EXPECT_EQ(ClosingHook::keysReadBefore, 0);
+  EXPECT_TRUE(e.promptShown());
 }
 
 TEST(EndProcess, PutsBackOnlyWhatTheStartTookOver) {

@@ -1,17 +1,18 @@
-// The process: the machine and every piece of state the program keeps.
+// The process: the platform and what every layer needs to end it.
 //
-// One Process lives for the whole run. Every operation of the program takes
-// it as its first argument; tests make one over the in-memory fakes.
+// One Process lives for the whole run, and every operation of the program
+// takes it, or the state of its own layer built on it, as its first
+// argument. The fatal end needs no more than what is here: the platform,
+// the end state, the running step and the keyboard watch. The one thing it
+// asks of a higher layer, closing the open files, reaches it as a hook that
+// text I/O hands down when it is made. Tests make one over the in-memory
+// fakes.
 #pragma once
 
-#include "driver/keyboard_watch.h"
-#include "driver/run_state.h"
-#include "driver/steps.h"
 #include "platform/platform.h"
 #include "system/end_state.h"
-#include "textio/open_file.h"
-#include "textio/screen_state.h"
-#include "textio/text.h"
+#include "system/keyboard_watch.h"
+#include "system/steps.h"
 
 namespace rp {
 
@@ -21,14 +22,13 @@ struct Process {
   Process& operator=(const Process&) = delete;
 
   Platform platform;
-  TextStore texts;
-  FileTable files;
-  ScreenState screen;
-  int outputFile = 0;  // the output target: 0 for the screen, else a file number
-  KeyboardWatch watch;
   EndState end;
   Step step = Step::kStart;  // the running step, set by checkKeyboard()
-  RunState run;              // the driver's texts, count and record
+  KeyboardWatch watch;
+  // Ends an open output statement and closes every open file with its
+  // waiting bytes; endProcess() calls it first. Set by the layer that keeps
+  // the files; none when there are none.
+  void (*closeFiles)(Process& p) = nullptr;
 };
 
 // Runs before each step: notes the step and acts on pending key requests.

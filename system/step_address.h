@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/steps.h"
+#include "system/steps.h"
 
 namespace rp {
 

@@ -1,4 +1,5 @@
-// A Process over the in-memory machine, for unit tests.
+// A process over the in-memory machine, for unit tests: FakeOf<Process> for
+// the layer of the fatal end, FakeOf<TextIo> for text I/O and above.
 #pragma once
 
 #include <functional>
@@ -9,9 +10,10 @@
 
 namespace rp {
 
-struct FakeProcess {
+template <typename State>
+struct FakeOf {
   FakeMachine machine;
-  Process process{machine.platform()};
+  State process{machine.platform()};
 
   // Runs body; returns the exit status when the process ended inside it,
   // nothing when body returned.
@@ -42,5 +44,7 @@ struct FakeProcess {
     return status;
   }
 };
+
+using FakeProcess = FakeOf<Process>;
 
 }  // namespace rp

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "driver/start.h"
 #include "platform/fake_machine.h"
-#include "system/process.h"
-#include "system/start.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -178,7 +178,7 @@ struct ProgramRun {
   explicit ProgramRun(FakeMachine& m)
       : machine(m),
         log(m.files),
-        process(std::make_unique<Process>(
+        process(std::make_unique<TextIo>(
             Platform{log, m.console, m.display, m.keyboard, m.printer, m.host})) {}
 
   std::optional<int> go() {
@@ -193,7 +193,7 @@ struct ProgramRun {
 
   FakeMachine& machine;
   HandleLog log;
-  std::unique_ptr<Process> process;
+  std::unique_ptr<TextIo> process;
 };
 
 // What an earlier run left behind: both longer than what this run writes.

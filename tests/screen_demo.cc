@@ -19,8 +19,8 @@
 
 #include "driver/run.h"
 #include "platform/posix_machine.h"
-#include "system/process.h"
 #include "textio/screen_writer.h"
+#include "textio/text_io.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ std::string describe(uint16_t seen) {
   return text;
 }
 
-rp::Process* gProcess = nullptr;
+rp::TextIo* gProcess = nullptr;
 
-[[noreturn]] void end(rp::Process& p, int status) {
+[[noreturn]] void end(rp::TextIo& p, int status) {
   p.platform.display.showCursor(rp::Display::CursorShape{});
   p.platform.keyboard.disarm();
   p.platform.host.putBackFaults();
@@ -69,7 +69,7 @@ rp::Process* gProcess = nullptr;
 }
 
 void onFault(rp::Fault fault) {
-  rp::Process& p = *gProcess;
+  rp::TextIo& p = *gProcess;
   p.platform.console.write(fault == rp::Fault::kDivideError ? "\r\ndivide error\r\n"
                                                             : "\r\nstack overflow\r\n");
   end(p, 1);
@@ -90,7 +90,7 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int divide(int 
 }
 
 // The interpreter call as the program makes it.
-void copy(rp::Process& p, Keys& keys) {
+void copy(rp::TextIo& p, Keys& keys) {
   rp::ScreenState& s = p.screen;
   p.platform.keyboard.disarm();
   p.platform.display.setCursor(s.cursorRow, s.cursorColumn);
@@ -105,7 +105,7 @@ void copy(rp::Process& p, Keys& keys) {
   rp::writeToScreen(p, "after the copy, status " + std::to_string(status));
 }
 
-void line(rp::Process& p, std::string_view text) {
+void line(rp::TextIo& p, std::string_view text) {
   rp::writeToScreen(p, text);
   rp::writeScreenLineEnd(p);
 }
@@ -113,7 +113,7 @@ void line(rp::Process& p, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static rp::Process p(rp::posixMachine(argc, argv));
+  static rp::TextIo p(rp::posixMachine(argc, argv));
   gProcess = &p;
   std::string_view mode = argc > 1 ? argv[1] : "end";
   Keys keys;

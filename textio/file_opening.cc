@@ -2,9 +2,9 @@
 // system open (with the create for a new output file) and the new record.
 #include "platform/platform.h"
 #include "system/fatal.h"
-#include "system/process.h"
 #include "textio/critical_errors.h"
 #include "textio/line_input.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -33,7 +33,7 @@ FatalCode openFailureNumber(const Status& status, FatalCode missing) {
 }
 
 // Opens path for input: read access to an existing file.
-Handle openForInput(Process& p, const std::string& path) {
+Handle openForInput(TextIo& p, const std::string& path) {
   Handle handle = -1;
   Status status = p.platform.files.open(path, Files::Access::kRead, &handle);
   if (!status.ok()) raiseFatal(p, openFailureNumber(status, 53));
@@ -43,7 +43,7 @@ Handle openForInput(Process& p, const std::string& path) {
 // Opens path for output: write access to an existing file; a file that does
 // not exist is created, closed and opened again with write access. Nothing
 // is cut here.
-Handle openForOutput(Process& p, const std::string& path) {
+Handle openForOutput(TextIo& p, const std::string& path) {
   Files& files = p.platform.files;
   Handle handle = -1;
   Status status = files.open(path, Files::Access::kWrite, &handle);
@@ -62,7 +62,7 @@ Handle openForOutput(Process& p, const std::string& path) {
 
 }  // namespace
 
-std::string fullPath(Process& p, Text name) {
+std::string fullPath(TextIo& p, Text name) {
   Files& files = p.platform.files;
   std::string path;
   path.reserve(name.size() + 68);
@@ -92,7 +92,7 @@ std::string fullPath(Process& p, Text name) {
   return path;
 }
 
-void openFile(Process& p, Text mode, int number, Text name) {
+void openFile(TextIo& p, Text mode, int number, Text name) {
   if (mode.empty()) raiseFatal(p, 54);
   char kind = upper(mode[0]);
   if (kind != 'I' && kind != 'O') raiseFatal(p, 54);

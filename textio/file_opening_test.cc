@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 
@@ -30,15 +30,15 @@ TEST(FullPath, MakesFullUpperCasePaths) {
       {"WORK", "gr\xFC\xDF" "e ~{}.txt", "C:\\WORK\\GR\xFC\xDF" "E ~{}.TXT"},
   };
   for (const auto& c : cases) {
-    FakeProcess f;
+    FakeTextIo f;
     f.machine.files.workDirectory = c.directory;
     EXPECT_EQ(fullPath(f.process, c.name), c.path) << c.name;
   }
 }
 
 struct Opening {
-  FakeProcess f;
-  Process& p = f.process;
+  FakeTextIo f;
+  TextIo& p = f.process;
   FakeFiles& files = f.machine.files;
 
   // The error that opening ends with, or 0.

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "system/fatal.h"
-#include "system/process.h"
 #include "textio/critical_errors.h"
 #include "textio/screen_writer.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -20,7 +20,7 @@ constexpr char kFileLineEnd[] = {kCr, kLf};
 bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
 
 // The error number of a failed write or close of file.
-FatalCode writeFailureNumber(Process& p, const OpenFile& file, const Status& status) {
+FatalCode writeFailureNumber(TextIo& p, const OpenFile& file, const Status& status) {
   if (status.critical) return criticalErrorNumber(*status.critical, isDevice(file));
   if (isDevice(file)) return 57;
   // The extended error that tells a sharing or lock conflict apart exists
@@ -39,7 +39,7 @@ struct FlushResult {
 // The steps of flushOutput() without raising: the cut when pending, then one
 // system write of the waiting bytes. The waiting bytes are gone afterwards
 // whatever the outcome.
-FlushResult flushBuffer(Process& p, OpenFile& file) {
+FlushResult flushBuffer(TextIo& p, OpenFile& file) {
   Files& files = p.platform.files;
   size_t written = 0;
   size_t n = file.position;
@@ -58,7 +58,7 @@ FlushResult flushBuffer(Process& p, OpenFile& file) {
 
 // Closes the handle and releases the record; the target is the screen. The
 // error number of a failing close, or 0.
-FatalCode closeAndRelease(Process& p, OpenFile& file) {
+FatalCode closeAndRelease(TextIo& p, OpenFile& file) {
   Status status = p.platform.files.close(file.handle);
   FatalCode error = status.ok() ? 0 : writeFailureNumber(p, file, status);
   p.files.remove(&file);
@@ -80,7 +80,7 @@ void countColumns(OpenFile& file, const char* bytes, size_t n) {
   file.column = column;
 }
 
-void writeToFile(Process& p, OpenFile& file, Text bytes) {
+void writeToFile(TextIo& p, OpenFile& file, Text bytes) {
   putItemBytes(p, file, bytes.data(), bytes.size());
 }
 
@@ -92,10 +92,10 @@ bool needsLineEnd(int width, int column, size_t length) {
 }
 
 // The target of the current statement: a file, or nullptr for the screen.
-OpenFile* target(Process& p) { return p.outputFile == 0 ? nullptr : p.files.find(p.outputFile); }
+OpenFile* target(TextIo& p) { return p.outputFile == 0 ? nullptr : p.files.find(p.outputFile); }
 
 // The width rule, then the bytes of text, to the target.
-void writeItem(Process& p, OpenFile* file, Text text) {
+void writeItem(TextIo& p, OpenFile* file, Text text) {
   int width = file ? file->width : p.screen.screenWidth;
   int column = file ? file->column : screenColumn(p);
   if (needsLineEnd(width, column, text.size())) {
@@ -114,7 +114,7 @@ void writeItem(Process& p, OpenFile* file, Text text) {
 
 // closeFile() of an open record: the waiting bytes, the move to the end,
 // the close and the release, then the first error met.
-void closeRecord(Process& p, OpenFile& file) {
+void closeRecord(TextIo& p, OpenFile& file) {
   FatalCode error = 0;
   if (file.mode == FileMode::kOutput) {
     // A device gets its waiting bytes too; only a disk file has an end to
@@ -134,7 +134,7 @@ void closeRecord(Process& p, OpenFile& file) {
 
 // The file open for output under number. Errors: 52 not open or out of
 // range; 54 opened for input.
-OpenFile& outputFileNumbered(Process& p, int number) {
+OpenFile& outputFileNumbered(TextIo& p, int number) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
   if (file == nullptr) raiseFatal(p, 52);
   if (file->mode != FileMode::kOutput) raiseFatal(p, 54);
@@ -143,7 +143,7 @@ OpenFile& outputFileNumbered(Process& p, int number) {
 
 }  // namespace
 
-void storeBytes(Process& p, OpenFile& file, const char* bytes, size_t n) {
+void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
   while (n > 0) {
     if (file.position == file.bufferSize) flushOutput(p, file);
     size_t room = std::min<size_t>(n, file.bufferSize - file.position);
@@ -155,20 +155,20 @@ void storeBytes(Process& p, OpenFile& file, const char* bytes, size_t n) {
   }
 }
 
-void selectOutput(Process& p, int number) {
+void selectOutput(TextIo& p, int number) {
   outputFileNumbered(p, number);
   p.outputFile = number;
 }
 
-OpenFile& outputFile(Process& p, int number) { return outputFileNumbered(p, number); }
+OpenFile& outputFile(TextIo& p, int number) { return outputFileNumbered(p, number); }
 
-void beginItemToFileWithWidth(Process& p, OpenFile& file, size_t length) {
+void beginItemToFileWithWidth(TextIo& p, OpenFile& file, size_t length) {
   if (needsLineEnd(file.width, file.column, length)) writeToFile(p, file, Text(kFileLineEnd, 2));
 }
 
-void writeText(Process& p, Text text) { writeItem(p, target(p), text); }
+void writeText(TextIo& p, Text text) { writeItem(p, target(p), text); }
 
-void writeTextLine(Process& p, Text text) {
+void writeTextLine(TextIo& p, Text text) {
   OpenFile* file = target(p);
   writeItem(p, file, text);
   if (file) {
@@ -180,9 +180,9 @@ void writeTextLine(Process& p, Text text) {
   endOutput(p);
 }
 
-void endOutput(Process& p) { p.outputFile = 0; }
+void endOutput(TextIo& p) { p.outputFile = 0; }
 
-void flushOutput(Process& p, OpenFile& file) {
+void flushOutput(TextIo& p, OpenFile& file) {
   FlushResult result = flushBuffer(p, file);
   if (result.error == 0) return;
   // On a short write the bytes that did not fit are lost; the file goes
@@ -191,12 +191,12 @@ void flushOutput(Process& p, OpenFile& file) {
   raiseFatal(p, result.error);
 }
 
-void closeFile(Process& p, int number) {
+void closeFile(TextIo& p, int number) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
   if (file != nullptr) closeRecord(p, *file);
 }
 
-void closeAllFiles(Process& p) {
+void closeAllFiles(TextIo& p) {
   while (p.files.count > 0) closeRecord(p, p.files.records[0]);
   p.outputFile = 0;
 }

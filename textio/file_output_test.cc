@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/line_input.h"
 
 namespace rp {
@@ -40,8 +40,8 @@ struct RuleTable {
   int error(const std::function<void()>& body) {
     return f.run(body) ? p.end.lastError : 0;
   }
-  FakeProcess f;
-  Process& p = f.process;
+  FakeTextIo f;
+  TextIo& p = f.process;
   FakeFiles& files = f.machine.files;
 };
 
@@ -222,7 +222,7 @@ const WriteFailure kBlockFailures[] = {
 
 TEST(FlushOutput, WriteFailuresOfAFullBuffer) {
   for (const WriteFailure& c : kBlockFailures) {
-    FakeProcess f;
+    FakeTextIo f;
     if (c.device) {
       f.machine.files.addFile("C:\\WORK\\LPT", "");
       f.machine.files.file("C:\\WORK\\LPT")->characterDevice = true;
@@ -313,7 +313,7 @@ TEST(CloseFile, FailuresReleaseTheFileBeforeTheError) {
 }
 
 TEST(CloseFile, ACharacterDeviceGetsItsWaitingBytesButNoCutOrSeek) {
-  FakeProcess f;
+  FakeTextIo f;
   f.machine.files.addFile("C:\\WORK\\LPT", "");
   f.machine.files.file("C:\\WORK\\LPT")->characterDevice = true;
   ASSERT_FALSE(f.run([&] {

@@ -12,9 +12,9 @@
 #endif
 
 #include "system/fatal.h"
-#include "system/process.h"
 #include "textio/critical_errors.h"
 #include "textio/line_scanner.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -71,7 +71,7 @@ unsigned char byteAt(const OpenFile& file) {
 
 // Reads the next block into the buffer. False at the physical end, which
 // clears moreData.
-bool refill(Process& p, OpenFile& file) {
+bool refill(TextIo& p, OpenFile& file) {
   size_t got = 0;
   Status status = p.platform.files.read(file.handle, file.buffer, file.bufferSize, &got);
   if (!status.ok()) {
@@ -92,7 +92,7 @@ bool refill(Process& p, OpenFile& file) {
 }
 
 // haveByte() for every case but a data byte waiting in the buffer.
-bool haveByteAfterAll(Process& p, OpenFile& file) {
+bool haveByteAfterAll(TextIo& p, OpenFile& file) {
   if (!(file.flags & kMoreData)) return false;
   if (file.position == file.fillCount && !refill(p, file)) return false;
   if (byteAt(file) == kCtrlZ) {
@@ -105,14 +105,14 @@ bool haveByteAfterAll(Process& p, OpenFile& file) {
 // True when buffer[position] holds the next data byte, refilling the buffer
 // when it is used up. False at the end of the data: the physical end, or a
 // Ctrl-Z, on which position then stays. Either clears moreData.
-inline bool haveByte(Process& p, OpenFile& file) {
+inline bool haveByte(TextIo& p, OpenFile& file) {
   if ((file.flags & kMoreData) && file.position < file.fillCount && byteAt(file) != kCtrlZ) {
     return true;
   }
   return haveByteAfterAll(p, file);
 }
 
-OpenFile* openInput(Process& p, int number, FatalCode outputError) {
+OpenFile* openInput(TextIo& p, int number, FatalCode outputError) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
   if (file == nullptr) raiseFatal(p, 52);
   if (file->mode != FileMode::kInput) raiseFatal(p, outputError);
@@ -121,7 +121,7 @@ OpenFile* openInput(Process& p, int number, FatalCode outputError) {
 
 }  // namespace
 
-std::optional<unsigned char> readByte(Process& p, OpenFile& file) {
+std::optional<unsigned char> readByte(TextIo& p, OpenFile& file) {
   if (!haveByte(p, file)) return std::nullopt;
   unsigned char c = byteAt(file);
   ++file.position;
@@ -133,7 +133,7 @@ void unreadByte(OpenFile& file) {
 }
 
 // readLine() by the rules, byte group by byte group, for every line.
-Text readLineByRules(Process& p, OpenFile& file) {
+Text readLineByRules(TextIo& p, OpenFile& file) {
   if (!haveByte(p, file)) raiseFatal(p, 62);
 
   TextBuilder line = beginText(p);
@@ -177,16 +177,16 @@ Text readLineByRules(Process& p, OpenFile& file) {
   return finishText(p, line);
 }
 
-OpenFile& inputFile(Process& p, int number) { return *openInput(p, number, 62); }
+OpenFile& inputFile(TextIo& p, int number) { return *openInput(p, number, 62); }
 
-Text readLine(Process& p, int number) {
+Text readLine(TextIo& p, int number) {
   // A line that lies in the buffer whole is taken as the line scanner takes
   // it; any other goes by the rules.
   LinesAhead ahead;
   return nextLine(p, inputFile(p, number), ahead);
 }
 
-bool atEndOfFile(Process& p, int number) {
+bool atEndOfFile(TextIo& p, int number) {
   OpenFile& file = *openInput(p, number, 54);
   return !haveByte(p, file);
 }

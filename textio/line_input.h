@@ -12,7 +12,7 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 // Opens name under number. mode is "I" or "O" (first byte, either case).
 // The name becomes a full upper-case DOS path ("C:\DIR\NAME"). An output file
@@ -22,33 +22,33 @@ struct Process;
 // no such file or any other refusal; 70 held by another process; 75 access
 // refused; 67 (output) neither opened nor created; 7 no record left;
 // critical errors by their table.
-void openFile(Process& p, Text mode, int number, Text name);
+void openFile(TextIo& p, Text mode, int number, Text name);
 
 // The full upper-case path that openFile() makes of name.
-std::string fullPath(Process& p, Text name);
+std::string fullPath(TextIo& p, Text name);
 
 // The next data byte of an input file, or none at the end of its data (the
 // physical end or a Ctrl-Z). Read failures raise 70 or 75.
-std::optional<unsigned char> readByte(Process& p, OpenFile& file);
+std::optional<unsigned char> readByte(TextIo& p, OpenFile& file);
 // Steps the position back by one: the byte last delivered comes again.
 void unreadByte(OpenFile& file);
 
 // The next line, without its line end. Errors: 52 not open (or number out
 // of range); 62 open for output; 62 no data left; 5 longer than a Text; 14
 // no room in the text store.
-Text readLine(Process& p, int number);
+Text readLine(TextIo& p, int number);
 
 // The file open for input under number, for a caller that reads several
 // lines of it (see textio/line_scanner.h). Errors as readLine() gives them
 // before it reads.
-OpenFile& inputFile(Process& p, int number);
+OpenFile& inputFile(TextIo& p, int number);
 
 // readLine() of file, open for input, byte group by byte group as the rules
 // of readByte() give it.
-Text readLineByRules(Process& p, OpenFile& file);
+Text readLineByRules(TextIo& p, OpenFile& file);
 
 // True when the file has no data left. Consumes nothing. Errors: 52 not
 // open; 54 open for output.
-bool atEndOfFile(Process& p, int number);
+bool atEndOfFile(TextIo& p, int number);
 
 }  // namespace rp

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 
 namespace rp {
 namespace {
@@ -32,8 +32,8 @@ struct WorkingCopy {
     EXPECT_FALSE(status) << "error " << p.end.lastError;
     return lines;
   }
-  FakeProcess f;
-  Process& p = f.process;
+  FakeTextIo f;
+  TextIo& p = f.process;
 };
 
 struct Case {
@@ -99,7 +99,7 @@ TEST(ReadLine, CarriesLineEndsAndLinesAcrossBlocks) {
 }
 
 // The line rules taken literally, one readByte() at a time.
-std::optional<std::string> lineByteByByte(Process& p, OpenFile& file) {
+std::optional<std::string> lineByteByByte(TextIo& p, OpenFile& file) {
   std::optional<unsigned char> c = readByte(p, file);
   if (!c) return std::nullopt;
   std::string line;
@@ -202,24 +202,24 @@ TEST(ReadByte, DeliversBytesAndStopsAtCtrlZ) {
 
 struct ErrorCase {
   const char* name;
-  std::function<void(Process&)> body;
+  std::function<void(TextIo&)> body;
   int error;
 };
 
 TEST(LineInput, ErrorsOfReadingAndTheEndTest) {
   const ErrorCase cases[] = {
-      {"read a number not open", [](Process& p) { readLine(p, 2); }, 52},
-      {"read number 0", [](Process& p) { readLine(p, 0); }, 52},
-      {"read number 256", [](Process& p) { readLine(p, 256); }, 52},
-      {"read an output file", [](Process& p) { readLine(p, 3); }, 62},
+      {"read a number not open", [](TextIo& p) { readLine(p, 2); }, 52},
+      {"read number 0", [](TextIo& p) { readLine(p, 0); }, 52},
+      {"read number 256", [](TextIo& p) { readLine(p, 256); }, 52},
+      {"read an output file", [](TextIo& p) { readLine(p, 3); }, 62},
       {"read past the end",
-       [](Process& p) {
+       [](TextIo& p) {
          readLine(p, 1);
          readLine(p, 1);
        },
        62},
-      {"end test on a number not open", [](Process& p) { atEndOfFile(p, 2); }, 52},
-      {"end test on an output file", [](Process& p) { atEndOfFile(p, 3); }, 54},
+      {"end test on a number not open", [](TextIo& p) { atEndOfFile(p, 2); }, 52},
+      {"end test on an output file", [](TextIo& p) { atEndOfFile(p, 3); }, 54},
   };
   for (const ErrorCase& c : cases) {
     WorkingCopy copy("only line\r\n");

@@ -18,7 +18,7 @@ void startScan(const OpenFile& file, LinesAhead& ahead) {
 
 }  // namespace
 
-Text nextLineByRules(Process& p, OpenFile& file, LinesAhead& ahead) {
+Text nextLineByRules(TextIo& p, OpenFile& file, LinesAhead& ahead) {
   // A scan that was not where the file stands begins there and tries once.
   if (file.position != ahead.next || file.fill != ahead.fill) {
     startScan(file, ahead);

@@ -18,12 +18,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "system/process.h"
 #include "textio/block_copy.h"
 #include "textio/line_input.h"
 #include "textio/lines_ahead.h"
 #include "textio/open_file.h"
 #include "textio/text.h"
+#include "textio/text_io.h"
 
 namespace rp {
 
@@ -50,11 +50,11 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
 }
 
 // nextLine() of a line it cannot take as it stands.
-[[gnu::noinline]] Text nextLineByRules(Process& p, OpenFile& file, LinesAhead& ahead);
+[[gnu::noinline]] Text nextLineByRules(TextIo& p, OpenFile& file, LinesAhead& ahead);
 
 // The next line of file, open for input: readLine() of it, with its
 // errors. ahead is used for this file alone, while it stays open.
-inline Text nextLine(Process& p, OpenFile& file, LinesAhead& ahead) {
+inline Text nextLine(TextIo& p, OpenFile& file, LinesAhead& ahead) {
   const size_t start = file.position;
   // Only while the file was read by nextLine() alone since the scan began.
   if (start != ahead.next || file.fill != ahead.fill) return nextLineByRules(p, file, ahead);

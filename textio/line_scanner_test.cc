@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/line_input.h"
 
 namespace rp {
@@ -21,7 +21,7 @@ const std::string kPath = "C:\\WORK\\RULEPORT.FIL";
 // Reads the lines of data while the end test says there are more, each
 // line with nextLine() or readLine() as useScanner says.
 Lines readLines(const std::string& data, const std::function<bool()>& useScanner) {
-  FakeProcess f;
+  FakeTextIo f;
   f.machine.files.addFile(kPath, data);
   Lines lines;
   LinesAhead ahead;
@@ -73,7 +73,7 @@ TEST(NextLine, NoticesTheBufferFilledAnew) {
   // fifth line's CR lies where the second's lay.
   const std::string third = std::string(496, 'x') + "yyyy";
   const std::string data = "abcd\r\nefghijkl\r\n" + third + "\r\nij\r\nklmn\r\n";
-  FakeProcess f;
+  FakeTextIo f;
   f.machine.files.addFile(kPath, data);
   LinesAhead ahead;
   Lines lines;
@@ -121,7 +121,7 @@ TEST(NextLine, TakesOnlyPlainLinesThatLieInTheBuffer) {
 }
 
 TEST(NextLine, RaisesTheErrorsOfReadLine) {
-  FakeProcess f;
+  FakeTextIo f;
   f.machine.files.addFile(kPath, "only\r\n");
   LinesAhead ahead;
   auto status = f.run([&] {

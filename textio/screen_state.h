@@ -1,4 +1,4 @@
-// The screen writer's state: cursor, text area and flags.
+// The screen writer's state: cursor, text area and where the bytes go.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@ struct ScreenState {
   uint8_t attribute = 7;   // light grey on black
   bool redirected = false; // standard output is not the console device
   uint8_t streamColumn = 1;  // column of the redirected stream, 1-based
-  bool echoOn = false;       // printer echo
 };
 
 }  // namespace rp

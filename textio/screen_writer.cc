@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "system/fatal.h"
-#include "system/process.h"
 #include "textio/critical_errors.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -36,7 +36,7 @@ constexpr bool isDisplayControl(unsigned char c) {
 
 unsigned char at(Text text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
-void newLine(Process& p) {
+void newLine(TextIo& p) {
   ScreenState& s = p.screen;
   s.cursorColumn = 1;
   if (s.cursorRow >= s.screenRows) s.cursorRow = s.areaBottom;
@@ -49,7 +49,7 @@ void newLine(Process& p) {
 }
 
 // Shows bytes that are all cells, wrapping at the screen width.
-void putRun(Process& p, Text run) {
+void putRun(TextIo& p, Text run) {
   ScreenState& s = p.screen;
   while (!run.empty()) {
     if (s.cursorColumn > s.screenWidth) newLine(p);
@@ -61,7 +61,7 @@ void putRun(Process& p, Text run) {
   }
 }
 
-void displayControl(Process& p, unsigned char c) {
+void displayControl(TextIo& p, unsigned char c) {
   ScreenState& s = p.screen;
   switch (c) {
     case kBel:
@@ -109,7 +109,7 @@ void displayControl(Process& p, unsigned char c) {
   }
 }
 
-void writeToDisplay(Process& p, Text text) {
+void writeToDisplay(TextIo& p, Text text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t end = i;
@@ -142,7 +142,7 @@ class StreamOutput {
   size_t size_ = 0;
 };
 
-void writeToStream(Process& p, Text text) {
+void writeToStream(TextIo& p, Text text) {
   // One byte that only moves the column on, such as a mark, goes as it is.
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) > kCr) {
     p.platform.console.write(text);
@@ -173,7 +173,7 @@ void writeToStream(Process& p, Text text) {
 }
 
 // The printer copy of text: a CR goes as CR LF.
-void echoToPrinter(Process& p, Text text) {
+void echoToPrinter(TextIo& p, Text text) {
   Printer& printer = p.platform.printer;
   while (!text.empty()) {
     size_t cr = text.find(static_cast<char>(kCr));
@@ -188,7 +188,7 @@ void echoToPrinter(Process& p, Text text) {
 
 }  // namespace
 
-void readScreenState(Process& p) {
+void readScreenState(TextIo& p) {
   ScreenState& s = p.screen;
   DeviceInfo info;
   Status status = p.platform.files.deviceInfo(kStandardOutput, &info);
@@ -208,21 +208,20 @@ void readScreenState(Process& p) {
   s.areaTop = 1;
   s.areaBottom = s.screenRows - 1;
   s.streamColumn = 1;
-  s.echoOn = false;
 }
 
-void writeToScreen(Process& p, Text text) {
+void writeToScreen(TextIo& p, Text text) {
   if (p.screen.redirected) {
     writeToStream(p, text);
     return;
   }
   writeToDisplay(p, text);
-  if (p.screen.echoOn) echoToPrinter(p, text);
+  if (p.watch.echoOn) echoToPrinter(p, text);
 }
 
-void writeScreenLineEnd(Process& p) { writeToScreen(p, kScreenLineEnd); }
+void writeScreenLineEnd(TextIo& p) { writeToScreen(p, kScreenLineEnd); }
 
-int screenColumn(const Process& p) {
+int screenColumn(const TextIo& p) {
   if (p.screen.redirected) return static_cast<uint8_t>(p.screen.streamColumn - 1);
   return p.screen.cursorColumn - 1;
 }

@@ -8,17 +8,17 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 // Reads the display's state at the start: size, cursor, redirected.
-void readScreenState(Process& p);
+void readScreenState(TextIo& p);
 
 // The bytes of text at the cursor (no width rule here; writeText applies it).
-void writeToScreen(Process& p, Text text);
+void writeToScreen(TextIo& p, Text text);
 // The screen's line end.
-void writeScreenLineEnd(Process& p);
+void writeScreenLineEnd(TextIo& p);
 
 // The current column of the screen for the width rule, counted from 0.
-int screenColumn(const Process& p);
+int screenColumn(const TextIo& p);
 
 }  // namespace rp

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 #include "textio/file_output.h"
 
 namespace rp {
@@ -26,8 +26,8 @@ struct Screen {
   // The error that body ends with, or 0.
   int error(const std::function<void()>& body) { return f.run(body) ? p.end.lastError : 0; }
 
-  FakeProcess f;
-  Process& p = f.process;
+  FakeTextIo f;
+  TextIo& p = f.process;
   FakeDisplay& display = f.machine.display;
 };
 
@@ -266,7 +266,7 @@ TEST(ScreenWriter, PutsRunsOfCellsAndStreamPiecesNotSingleBytes) {
   FakeMachine m;
   CountingDisplay display(m.display);
   CountingConsole console;
-  Process p(Platform{m.files, console, display, m.keyboard, m.printer, m.host});
+  TextIo p(Platform{m.files, console, display, m.keyboard, m.printer, m.host});
   readScreenState(p);
   writeText(p, std::string(300, 'x'));  // rows of 80, 80, 80 and 60
   EXPECT_EQ(display.puts, 4);
@@ -280,7 +280,7 @@ TEST(ScreenWriter, PutsRunsOfCellsAndStreamPiecesNotSingleBytes) {
 
 TEST(PrinterEcho, CopiesScreenBytesWithCrAsCrLf) {
   Screen s;
-  s.p.screen.echoOn = true;
+  s.p.watch.echoOn = true;
   writeTextLine(s.p, "Rule wrong");
   writeText(s.p, "*\n");
   EXPECT_EQ(s.f.machine.printer.printed, "Rule wrong\r\n*\n");
@@ -288,7 +288,7 @@ TEST(PrinterEcho, CopiesScreenBytesWithCrAsCrLf) {
 
 TEST(PrinterEcho, NoCopyOfRedirectedOutput) {
   Screen s(true);
-  s.p.screen.echoOn = true;
+  s.p.watch.echoOn = true;
   writeTextLine(s.p, "x");
   EXPECT_EQ(s.f.machine.printer.printed, "");
 }
@@ -307,7 +307,7 @@ TEST(PrinterEcho, AFailedWriteRaisesTheDeviceNumber) {
   };
   for (const auto& c : cases) {
     Screen s;
-    s.p.screen.echoOn = true;
+    s.p.watch.echoOn = true;
     s.f.machine.printer.failure = c.failure;
     EXPECT_EQ(s.error([&] { writeText(s.p, "*"); }), c.error);
     // The screen has the byte before the printer fails.
@@ -332,7 +332,7 @@ TEST(ReadScreenState, SizeAndRedirection) {
       {"no display", {false, false, false}, 132, 60, false, true, 80, 25},
   };
   for (const auto& c : cases) {
-    FakeProcess f;
+    FakeTextIo f;
     f.machine.files.standardOutput = c.standardOutput;
     f.machine.display = FakeDisplay(c.columns, c.rows, c.present);
     readScreenState(f.process);
@@ -342,12 +342,11 @@ TEST(ReadScreenState, SizeAndRedirection) {
     EXPECT_EQ(s.screenRows, c.screenRows) << c.name;
     EXPECT_EQ(s.areaTop, 1) << c.name;
     EXPECT_EQ(s.areaBottom, c.screenRows - 1) << c.name;
-    EXPECT_FALSE(s.echoOn) << c.name;
   }
 }
 
 TEST(ReadScreenState, TakesTheCursorWhereTheDisplayHasIt) {
-  FakeProcess f;
+  FakeTextIo f;
   f.machine.display.setCursor(12, 5);
   readScreenState(f.process);
   EXPECT_EQ(f.process.screen.cursorRow, 12);

@@ -1,22 +1,22 @@
 #include "textio/text.h"
 
 #include "system/fatal.h"
-#include "system/process.h"
+#include "textio/text_io.h"
 
 namespace rp {
 
 TextStore::TextStore(size_t capacity)
     : bytes_(new char[capacity + kBlockSlack]), capacity_(capacity) {}
 
-TextBuilder beginText(Process& p) { return beginText(p.texts); }
+TextBuilder beginText(TextIo& p) { return beginText(p.texts); }
 
-void raiseTextFull(Process& p, const TextBuilder& text, size_t n) {
+void raiseTextFull(TextIo& p, const TextBuilder& text, size_t n) {
   raiseFatal(p, text.length + n > kTextMaxLength ? 5 : 14);
 }
 
-Text finishText(Process& p, TextBuilder& text) { return finishText(p.texts, text); }
+Text finishText(TextIo& p, TextBuilder& text) { return finishText(p.texts, text); }
 
-Text joinTexts(Process& p, Text a, Text b) {
+Text joinTexts(TextIo& p, Text a, Text b) {
   if (a.size() + b.size() > kTextMaxLength) raiseFatal(p, 5);
   TextBuilder text = beginText(p);
   appendToText(p, text, a.data(), a.size());

@@ -14,7 +14,7 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 using Text = std::string_view;
 
@@ -62,17 +62,17 @@ struct TextBuilder {
 
 // Raises the error of a text that cannot take n more bytes: 5 when it would
 // grow beyond 32,767 bytes, else 14, the store having no room for them.
-[[noreturn]] void raiseTextFull(Process& p, const TextBuilder& text, size_t n);
+[[noreturn]] void raiseTextFull(TextIo& p, const TextBuilder& text, size_t n);
 
 inline TextBuilder beginText(TextStore& store) {
   size_t room = store.room();
   return TextBuilder{store.top(), 0, room < kTextMaxLength ? room : kTextMaxLength};
 }
-TextBuilder beginText(Process& p);
+TextBuilder beginText(TextIo& p);
 
 // Appends n bytes. Raises error 5 when the text would grow beyond 32,767
 // bytes and error 14 when the store has no room for them.
-inline void appendToText(Process& p, TextBuilder& text, const char* bytes, size_t n) {
+inline void appendToText(TextIo& p, TextBuilder& text, const char* bytes, size_t n) {
   if (n > text.limit - text.length) raiseTextFull(p, text, n);
   if (n == 0) return;  // an empty Text may have no bytes at all
   std::memcpy(text.start + text.length, bytes, n);
@@ -86,11 +86,11 @@ inline Text finishText(TextStore& store, TextBuilder& text) {
   text = TextBuilder{};
   return result;
 }
-Text finishText(Process& p, TextBuilder& text);
+Text finishText(TextIo& p, TextBuilder& text);
 
 // Joins a and b into a new text. Raises error 5 beyond 32,767 bytes and
 // error 14 when the store has no room.
-Text joinTexts(Process& p, Text a, Text b);
+Text joinTexts(TextIo& p, Text a, Text b);
 
 // A copy of text without its trailing blanks (20h only); no room is taken.
 Text withoutTrailingBlanks(Text text);

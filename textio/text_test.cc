@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
 
 namespace rp {
 namespace {
 
 TEST(Text, JoinsWithinTheLimitAndRaisesFiveBeyondIt) {
-  FakeProcess f;
+  FakeTextIo f;
   std::string a(32000, 'a'), b(767, 'b');
   EXPECT_FALSE(f.run([&] { EXPECT_EQ(joinTexts(f.process, a, b).size(), 32767u); }));
   EXPECT_EQ(f.run([&] { joinTexts(f.process, a, b + "c"); }), 1);
@@ -18,7 +18,7 @@ TEST(Text, JoinsWithinTheLimitAndRaisesFiveBeyondIt) {
 }
 
 TEST(Text, FullStoreRaisesFourteen) {
-  FakeProcess f;
+  FakeTextIo f;
   std::string big(30000, 'x');
   auto status = f.run([&] {
     for (;;) joinTexts(f.process, big, "");

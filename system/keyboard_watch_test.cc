@@ -1,4 +1,4 @@
-#include "driver/keyboard_watch.h"
+#include "system/keyboard_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST(KeyboardWatch, ACombinationPressedSeveralTimesCountsOnce) {
   // One pause: a second one would wait for a key that is never typed.
   f.machine.keyboard.typed = {letter("x")};
   EXPECT_EQ(f.run([&] { checkKeyboard(f.process, Step::kWriteMark); }), std::nullopt);
-  EXPECT_TRUE(f.process.screen.echoOn);
+  EXPECT_TRUE(f.process.watch.echoOn);
   EXPECT_EQ(f.process.watch.requests.load(), 0);
 }
 
@@ -132,7 +132,7 @@ TEST(KeyboardWatch, CtrlPrtScDuringAPauseSwitchesTheEchoAndEndsThePause) {
   f.press(ctrlKey(Key::kNumLock));
   f.machine.keyboard.typed = {ctrlKey(Key::kPrintScreen)};
   EXPECT_EQ(f.run([&] { checkKeyboard(f.process, Step::kWriteMark); }), std::nullopt);
-  EXPECT_TRUE(f.process.screen.echoOn);
+  EXPECT_TRUE(f.process.watch.echoOn);
   EXPECT_FALSE(f.process.watch.pauseInProgress.load());
 }
 
@@ -145,7 +145,7 @@ TEST(KeyboardWatch, EchoThenPauseThenBreak) {
   std::optional<int> status = f.run([&] { checkKeyboard(f.process, Step::kWriteMark); });
   ASSERT_TRUE(status.has_value());
   // The echo was switched and the pause taken before the break ended the run.
-  EXPECT_TRUE(f.process.screen.echoOn);
+  EXPECT_TRUE(f.process.watch.echoOn);
   EXPECT_EQ(f.process.watch.requests.load(), 0);
   EXPECT_FALSE(f.process.watch.pauseInProgress.load());
 }
@@ -155,7 +155,7 @@ TEST(KeyboardWatch, TheEchoSwitchesBackOnTheSecondPress) {
   for (bool expected : {true, false}) {
     f.press(ctrlKey(Key::kPrintScreen));
     checkKeyboard(f.process, Step::kWriteMark);
-    EXPECT_EQ(f.process.screen.echoOn, expected);
+    EXPECT_EQ(f.process.watch.echoOn, expected);
   }
 }
 
@@ -165,7 +165,7 @@ TEST(KeyboardWatch, CtrlAltCombinationsChangeNothing) {
   f.press(ctrlAltKey(Key::kNumLock));
   EXPECT_EQ(f.run([&] { checkKeyboard(f.process, Step::kWriteMark); }), std::nullopt);
   EXPECT_EQ(f.process.step, Step::kWriteMark);
-  EXPECT_FALSE(f.process.screen.echoOn);
+  EXPECT_FALSE(f.process.watch.echoOn);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "driver/steps.h"
 #include "platform/platform.h"
 
 namespace rp {
@@ -18,10 +17,12 @@ constexpr uint8_t kPauseRequest = 0x02;
 constexpr uint8_t kEchoSwitch = 0x04;
 
 // The four flags. The key handler sets the requests; checkKeyboard() clears
-// them when it acts on them.
+// them when it acts on them. echoOn is the state that the echo switch
+// flips; the screen writer reads it.
 struct KeyboardWatch {
   std::atomic<uint8_t> requests{0};
   std::atomic<bool> pauseInProgress{false};
+  bool echoOn = false;  // the printer echo; touched by the program's flow only
 };
 
 // The key handler (KeyHandler of platform.h); context is the KeyboardWatch.

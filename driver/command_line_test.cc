@@ -1,13 +1,13 @@
-#include "system/command_line.h"
+#include "driver/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "system/process.h"
-#include "system/start.h"
-#include "tests/fake_process.h"
+#include "driver/start.h"
+#include "tests/fake_text_io.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -25,9 +25,9 @@ struct Started {
     ended = f.run([&] { result = runCommandLine(p, command); });
     return result;
   }
-  FakeProcess f;
+  FakeTextIo f;
   FakeMachine& machine = f.machine;
-  Process& p = f.process;
+  TextIo& p = f.process;
   std::optional<int> ended;
 };
 

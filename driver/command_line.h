@@ -5,7 +5,7 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 constexpr size_t kMaxCommandLength = 124;
 
@@ -20,6 +20,6 @@ constexpr size_t kMaxCommandLength = 124;
 // Errors: 5 command longer than 124 bytes (nothing run or changed), or the
 // interpreter cannot be started; 7 not enough memory to start it. A failure
 // to start is raised after everything has been taken back.
-int runCommandLine(Process& p, Text command);
+int runCommandLine(TextIo& p, Text command);
 
 }  // namespace rp

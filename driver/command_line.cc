@@ -1,16 +1,16 @@
 // Running a command through the interpreter. While it runs, the keyboard
 // watch, the fault handlers and the display belong to the interpreter; they
 // are taken back before any failure of the call is raised.
-#include "system/command_line.h"
+#include "driver/command_line.h"
 
 #include <algorithm>
 #include <string>
 
-#include "driver/keyboard_watch.h"
 #include "system/fatal.h"
 #include "system/fault_handlers.h"
-#include "system/process.h"
+#include "system/keyboard_watch.h"
 #include "textio/screen_writer.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -38,7 +38,7 @@ struct Handover {
   bool faults = false;
 };
 
-Handover handOver(Process& p) {
+Handover handOver(TextIo& p) {
   Handover given;
   if (p.end.faultsTaken) {
     putBackFaults(p);
@@ -59,7 +59,7 @@ Handover handOver(Process& p) {
   return given;
 }
 
-void takeBack(Process& p, const Handover& given) {
+void takeBack(TextIo& p, const Handover& given) {
   if (given.keyboard) {
     armKeyboardWatch(p);
     p.end.keyboardTaken = true;
@@ -83,7 +83,7 @@ void takeBack(Process& p, const Handover& given) {
 
 }  // namespace
 
-int runCommandLine(Process& p, Text command) {
+int runCommandLine(TextIo& p, Text command) {
   if (command.size() > kMaxCommandLength) raiseFatal(p, kIllegalFunctionCall);
   const std::string path = interpreterPath(p.platform.host);
 

@@ -4,7 +4,7 @@
 
 namespace rp {
 
-struct Process;
+struct TextIo;
 
 // Returns when the run may begin; every failure ends the process:
 //   system below 2.0         exit 1 at once, nothing shown
@@ -17,6 +17,6 @@ struct Process;
 //   too little stack left    9007h, with the location text of the start
 // What has been taken over is noted in p.end as it happens, so that the
 // end puts back exactly that.
-void startRun(Process& p);
+void startRun(TextIo& p);
 
 }  // namespace rp

@@ -1,6 +1,6 @@
 // The key handler notes requests in atomics; actOnKeyboard() carries them
 // out in the program's own flow.
-#include "driver/keyboard_watch.h"
+#include "system/keyboard_watch.h"
 
 #include "system/fatal.h"
 #include "system/process.h"
@@ -77,7 +77,7 @@ bool handlePausedKey(KeyboardWatch& watch, const KeyEvent& event) {
   }
 }
 
-void switchEcho(Process& p) { p.screen.echoOn = !p.screen.echoOn; }
+void switchEcho(KeyboardWatch& watch) { watch.echoOn = !watch.echoOn; }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void disarmKeyboardWatch(Process& p) { p.platform.keyboard.disarm(); }
 
 void actOnKeyboard(Process& p) {
   KeyboardWatch& watch = p.watch;
-  if (takeRequest(watch, kEchoSwitch)) switchEcho(p);
+  if (takeRequest(watch, kEchoSwitch)) switchEcho(watch);
 
   if (takeRequest(watch, kPauseRequest)) {
     watch.pauseInProgress.store(true, std::memory_order_release);
@@ -104,7 +104,7 @@ void actOnKeyboard(Process& p) {
     while (watch.pauseInProgress.load(std::memory_order_acquire) &&
            !pending(watch, kBreakRequest)) {
       p.platform.keyboard.waitForKeyEvent();
-      if (takeRequest(watch, kEchoSwitch)) switchEcho(p);
+      if (takeRequest(watch, kEchoSwitch)) switchEcho(watch);
     }
     endPause(watch);
     // A Ctrl+NumLock noted just before the pause began is the same pause.

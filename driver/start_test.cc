@@ -1,12 +1,12 @@
-#include "system/start.h"
+#include "driver/start.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "system/process.h"
 #include "system/step_address.h"
-#include "tests/fake_process.h"
+#include "tests/fake_text_io.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -19,7 +19,7 @@ const DeviceInfo kNul{true, false, false};  // a character device, not the conso
 struct Start {
   Start() { f.machine.keyboard.typed.push_back(KeyEvent{Key::kOther, false, false, "k"}); }
   std::optional<int> run() { return f.run([&] { startRun(f.process); }); }
-  FakeProcess f;
+  FakeTextIo f;
   FakeHost& host = f.machine.host;
 };
 

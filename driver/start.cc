@@ -1,15 +1,15 @@
 // The start of the run. Each piece that the end must put back is noted in
 // p.end as soon as it is taken over, so that a failure at any point puts
 // back exactly what has been taken so far.
-#include "system/start.h"
+#include "driver/start.h"
 
-#include "driver/keyboard_watch.h"
 #include "system/fatal.h"
 #include "system/fault_handlers.h"
+#include "system/keyboard_watch.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
-#include "system/process.h"
 #include "textio/screen_writer.h"
+#include "textio/text_io.h"
 
 namespace rp {
 namespace {
@@ -29,7 +29,7 @@ bool isConsole(Files& files, Handle handle) {
   return status.ok() && info.characterDevice && (info.consoleInput || info.consoleOutput);
 }
 
-void takeOverCursor(Process& p) {
+void takeOverCursor(TextIo& p) {
   Display& display = p.platform.display;
   p.end.cursorShape = display.cursorShape();
   display.hideCursor();
@@ -38,7 +38,7 @@ void takeOverCursor(Process& p) {
 
 }  // namespace
 
-void startRun(Process& p) {
+void startRun(TextIo& p) {
   Host& host = p.platform.host;
   p.step = Step::kStart;
 
