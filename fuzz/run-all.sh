@@ -10,7 +10,7 @@
 # Exits non-zero when a target finds anything (a broken property, a crash,
 # a sanitizer report, a leak, a hang) or does not build; the input that did
 # it is kept in build-fuzz/findings/. Without clang or libFuzzer it prints
-# a "skipped: ..." line and exits 0.
+# a "skipped: ..." line and exits 77, the status of a test left out.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ declare -A max_len=([number_text]=4 [line_input]=4096 [conversion]=40000 [copy_c
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
   echo "skipped: fuzz targets need clang and clang++, which are not installed"
-  exit 0
+  exit 77
 fi
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
@@ -34,7 +34,7 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long)
 if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cc" -o "$probe/probe" \
   >/dev/null 2>&1; then
   echo "skipped: clang++ cannot link with libFuzzer (-fsanitize=fuzzer)"
-  exit 0
+  exit 77
 fi
 
 if [ $# -gt 0 ]; then

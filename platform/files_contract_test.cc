@@ -1,5 +1,6 @@
 // The Files contract, run against the in-memory fake and the POSIX files,
 // so that what the program's tests learn from the fake holds on the host.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +53,20 @@ class PosixSide {
     dir_.writeFile(host(entry), data);
   }
   void addDirectory(const std::string& entry) { dir_.makeDirectory(host(entry)); }
-  // False where the file stays writable (the tests run with privileges).
+  ~PosixSide() {
+    if (asNobody_) (void)seteuid(0);
+  }
+  // False where the file stays writable. Root may write any file, so under
+  // root the side takes nobody's user id until its end, with the directory
+  // open to nobody.
   bool makeReadOnly(const std::string& entry) {
     std::string path = dir_.path(host(entry));
-    return chmod(path.c_str(), 0444) == 0 && access(path.c_str(), W_OK) != 0;
+    if (chmod(path.c_str(), 0444) != 0) return false;
+    if (geteuid() == 0 && chmod(dir_.path().c_str(), 0755) == 0) {
+      asNobody_ = seteuid(kNobody) == 0;
+    }
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+           faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
   }
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
   // The file size limit stands in for a full disk: the file being written
@@ -78,7 +89,9 @@ class PosixSide {
     }
     return entry;
   }
+  static constexpr uid_t kNobody = 65534;
   TempDirectory dir_;
+  bool asNobody_ = false;
 };
 
 template <typename Side>

@@ -12,13 +12,31 @@ import resource
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import other_user  # noqa: E402
+
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 BIN = os.path.abspath(os.path.join(BUILD, "ruleport"))
+SHELL = os.path.abspath(os.path.join(BUILD, "ruleport-shell"))
 IS_ROOT = os.geteuid() == 0
-NOBODY = 65534
+NOBODY = other_user.NOBODY
+_copies = []
+
+
+def program_for(user):
+    """The ruleport to run as user: the build's own, or for nobody a copy
+    where nobody can reach it (the checkout may be closed to others)."""
+    if user is None:
+        return BIN
+    if not _copies:
+        _copies.append(other_user.programs([BIN, SHELL]))
+    if isinstance(_copies[0], other_user.Unavailable):
+        raise unittest.SkipTest(_copies[0].reason)
+    return os.path.join(_copies[0], "ruleport")
 
 
 def empty_records(n):
@@ -55,11 +73,10 @@ def run(cwd, argument, limit=None, user=None, timeout=30):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         if user is not None:
-            os.setgroups([])
-            os.setgid(user)
-            os.setuid(user)
+            other_user.become_nobody()
+    binary = program_for(user)
     env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
-    done = subprocess.run([BIN, argument], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+    done = subprocess.run([binary, argument], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           preexec_fn=prepare, timeout=timeout)
     return done.returncode, done.stdout

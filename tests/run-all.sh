@@ -1,20 +1,235 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, then the AddressSanitizer and
-# UndefinedBehaviorSanitizer build, then the fuzz targets where clang can
-# build them.
-set -euo pipefail
+# Builds and runs every test, one layer after another, and ends with a
+# summary: what ran, what failed, and what was left out and why. Nothing is
+# left out without a line saying so; under CI (CI set to anything) a layer
+# or a test case left out fails the run, as a failure does.
+#
+# Each layer is a function stage_<name> that runs it and returns its status,
+# or calls `left_out REASON` and returns when it cannot run here. To add a
+# layer, write its function and add its name and title to STAGES.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${RULEPORT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+report=$(mktemp -d)
+trap 'rm -rf "$report"' EXIT
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+STAGES=(
+  "unit:unit tests"
+  "program:program tests"
+  "terminal:terminal tests"
+  "sanitize:sanitizer build"
+  "fuzz:fuzz targets"
+)
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRULEPORT_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+# -- what a stage says about itself --------------------------------------
 
-if [ -x fuzz/run-all.sh ]; then
-  fuzz/run-all.sh
+# left_out REASON: this stage cannot run here; the summary says why.
+left_out() { printf '%s\n' "$*" >"$report/$stage.left_out"; }
+# ran WHAT: one line for the summary about what the stage ran.
+ran() { printf '%s\n' "$*" >"$report/$stage.ran"; }
+# skipped_case NAME REASON: a case inside a stage that skipped itself.
+skipped_case() { printf '%s: %s\n' "$1" "$2" >>"$report/$stage.cases"; }
+
+need_command() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  left_out "$1 is not installed (apt-get install $2)"
+  return 1
+}
+
+# -- the builds ----------------------------------------------------------
+
+# configure DIR ARGS...: configures and builds DIR once per run of this
+# script; false (with the log shown) when that fails.
+configure() {
+  local dir=$1
+  shift
+  if [ -e "$report/built.$dir" ]; then return "$(cat "$report/built.$dir")"; fi
+  local python=()
+  if command -v python3 >/dev/null 2>&1; then
+    python=(-DPython3_EXECUTABLE="$(command -v python3)")
+  fi
+  echo "== building $dir"
+  local status=0
+  cmake -S . -B "$dir" "${python[@]}" "$@" >"$report/configure.$dir" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$report/configure.$dir"
+  else
+    cmake --build "$dir" -j "$jobs" || status=$?
+  fi
+  echo "$status" >"$report/built.$dir"
+  return "$status"
+}
+
+build_normal() { configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
+
+# run_ctest DIR LABEL...: runs the tests of those labels in DIR. Notes how
+# many ran and every skipped test or case with its reason.
+run_ctest() {
+  local dir=$1 regex
+  shift
+  regex="^($(IFS='|'; echo "$*"))\$"
+  local junit="$report/$stage.$dir.xml" status=0
+  echo "== $stage: ctest -L '$regex' in $dir"
+  ctest --test-dir "$dir" -L "$regex" -j "$jobs" --output-on-failure \
+    --test-output-size-passed 1000000 --output-junit "$junit" --no-tests=error \
+    || status=$?
+  [ -f "$junit" ] || return "$status"
+  local count
+  count=$(sed -n 's/^[[:space:]]*tests="\([0-9]*\)".*/\1/p' "$junit" | head -1)
+  ran "${count:-?} tests${dir:+ in $dir}"
+  skips_in_junit "$junit" | while IFS=$'\t' read -r name reason; do
+    skipped_case "$name" "$reason"
+  done
+  return "$status"
+}
+
+# Prints "test<TAB>reason" for each skip that a ctest JUnit file records: a
+# whole test that skipped (exit status 77, or a GoogleTest skip) and each
+# Python case that skipped inside a test that ran.
+skips_in_junit() {
+  awk '
+    function text(s) {
+      gsub(/&apos;/, "\047", s); gsub(/&quot;/, "\"", s); gsub(/&lt;/, "<", s)
+      gsub(/&gt;/, ">", s); gsub(/&amp;/, "\\&", s); return s
+    }
+    /<testcase / {
+      name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+      name = text(name); sub(/\.?  # TypeParam.*/, ">", name)
+      status = $0; sub(/.* status="/, "", status); sub(/".*/, "", status)
+      reason = ""; after_skipped = 0
+    }
+    { sub(/^[[:space:]]*<system-out>/, "") }
+    status == "notrun" && reason == "" {
+      line = text($0)
+      if (after_skipped && line !~ /^\[/ && line != "") reason = line
+      if (line ~ /: Skipped$/) after_skipped = 1
+      if (line ~ /^skipped: /) { reason = line; sub(/^skipped: /, "", reason) }
+    }
+    status == "run" && /\.\.\. skipped / {
+      line = text($0); test = line; sub(/ \.\.\. skipped .*/, "", test)
+      sub(/.*\(__main__\./, "", test); sub(/\)$/, "", test)
+      sub(/.*\.\.\. skipped /, "", line); gsub(/^\047|\047$/, "", line)
+      print name ": " test "\t" line
+    }
+    /<\/testcase>/ {
+      if (status == "notrun") print name "\t" (reason == "" ? "skipped, no reason given" : reason)
+      status = ""
+    }
+  ' "$1"
+}
+
+# -- the stages ----------------------------------------------------------
+
+# not_configured WHAT: the reason CMake gave for not configuring those
+# tests ("Unit tests not configured: REASON"), if it gave one.
+not_configured() {
+  sed -n "s/^-- $1 not configured: //p" "$report/configure.build" | head -1
+}
+
+stage_unit() {
+  build_normal || return 1
+  local reason
+  reason=$(not_configured "Unit tests")
+  if [ -n "$reason" ]; then left_out "$reason"; return 0; fi
+  run_ctest build unit
+}
+
+stage_program() {
+  need_command python3 python3 || return 0
+  build_normal || return 1
+  local reason
+  reason=$(not_configured "Program tests")
+  if [ -n "$reason" ]; then left_out "$reason"; return 0; fi
+  run_ctest build program
+}
+
+stage_terminal() {
+  need_command python3 python3 || return 0
+  need_command tmux tmux || return 0
+  build_normal || return 1
+  run_ctest build terminal
+}
+
+# The same tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+stage_sanitize() {
+  local probe="$report/probe"
+  mkdir -p "$probe"
+  echo 'int main() { return 0; }' >"$probe/probe.cc"
+  if ! "${CXX:-c++}" -fsanitize=address,undefined "$probe/probe.cc" -o "$probe/probe" \
+       >"$probe/log" 2>&1; then
+    left_out "the C++ compiler cannot link with -fsanitize=address,undefined"
+    return 0
+  fi
+  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DRULEPORT_SANITIZE=ON || return 1
+  local labels=(unit)
+  command -v python3 >/dev/null 2>&1 && labels+=(program)
+  command -v python3 >/dev/null 2>&1 && command -v tmux >/dev/null 2>&1 && labels+=(terminal)
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+    run_ctest build-asan "${labels[@]}"
+}
+
+stage_fuzz() {
+  local status=0
+  fuzz/run-all.sh | tee "$report/fuzz.log" || status=$?
+  if [ "$status" -eq 77 ]; then
+    left_out "$(sed -n 's/^skipped: //p' "$report/fuzz.log" | head -1)" \
+      "(apt-get install clang libclang-rt-14-dev)"
+    return 0
+  fi
+  ran "$(grep -c '^fuzz_' "$report/fuzz.log") targets, ${FUZZ_SECONDS:-45} s each"
+  return "$status"
+}
+
+# -- the run and its summary ---------------------------------------------
+
+failed=()
+for entry in "${STAGES[@]}"; do
+  stage=${entry%%:*}
+  status=0
+  "stage_$stage" || status=$?
+  echo "$status" >"$report/$stage.status"
+done
+
+echo
+echo "== summary"
+left=0
+for entry in "${STAGES[@]}"; do
+  stage=${entry%%:*}
+  title=${entry#*:}
+  status=$(cat "$report/$stage.status")
+  cases=0
+  [ -f "$report/$stage.cases" ] && cases=$(wc -l <"$report/$stage.cases")
+  if [ -f "$report/$stage.left_out" ]; then
+    printf '%-17s left out: %s\n' "$title" "$(cat "$report/$stage.left_out")"
+    left=$((left + 1))
+    continue
+  fi
+  what=$(cat "$report/$stage.ran" 2>/dev/null || echo "did not finish")
+  [ "$cases" -gt 0 ] && what="$what, $cases skipped"
+  if [ "$status" -ne 0 ]; then
+    printf '%-17s FAILED: %s\n' "$title" "$what"
+    failed+=("$title")
+  else
+    printf '%-17s passed: %s\n' "$title" "$what"
+  fi
+  if [ "$cases" -gt 0 ]; then
+    sed 's/^/    skipped: /' "$report/$stage.cases"
+    left=$((left + cases))
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "result: FAILED (${failed[*]})"
+  exit 1
 fi
+if [ "$left" -eq 0 ]; then
+  echo "result: passed, nothing left out"
+  exit 0
+fi
+if [ -n "${CI:-}" ]; then
+  echo "result: FAILED under CI: $left left out (CI runs everything)"
+  exit 1
+fi
+echo "result: passed, $left left out (see above)"
+exit 0

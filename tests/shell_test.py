@@ -11,6 +11,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import other_user  # noqa: E402
+
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 SHELL = os.path.abspath(os.path.join(BUILD, "ruleport-shell"))
 
@@ -52,9 +55,9 @@ class ShellTest(unittest.TestCase):
     def listing(self):
         return sorted(os.listdir(self.dir))
 
-    def run_shell(self, args, preexec_fn=None, timeout=30):
+    def run_shell(self, args, preexec_fn=None, timeout=30, shell=SHELL):
         """Runs the interpreter in the scratch directory; returns (status, stdout)."""
-        done = subprocess.run([SHELL] + args, cwd=self.dir, stdin=subprocess.DEVNULL,
+        done = subprocess.run([shell] + args, cwd=self.dir, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               preexec_fn=preexec_fn, timeout=timeout)
         return done.returncode, done.stdout
@@ -248,16 +251,25 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.get("RULEPORT.FIL"), b"earlier run")
         self.assertEqual(self.listing(), ["RULEPORT.FIL", "big"])
 
-    @unittest.skipIf(os.geteuid() == 0, "root may read and write any file")
     def test_access_denied(self):
+        # Root may read and write any file: as root, the interpreter runs as
+        # nobody, from a copy that nobody can reach.
+        options = {}
+        if os.geteuid() == 0:
+            folder = other_user.programs([SHELL])
+            if isinstance(folder, other_user.Unavailable):
+                self.skipTest(folder.reason)
+            os.chmod(self.dir, 0o777)
+            options = {"shell": os.path.join(folder, os.path.basename(SHELL)),
+                       "preexec_fn": other_user.become_nobody}
         self.put("secret", b"x")
         os.chmod(self.path("secret"), 0)
         self.put("a", b"a")
         self.put("readonly", b"old")
         os.chmod(self.path("readonly"), 0o444)
-        self.assertEqual(self.command("copy secret b"),
+        self.assertEqual(self.command("copy secret b", **options),
                          (1, b"Zugriff verweigert - secret\r\n"))
-        self.assertEqual(self.command("copy a readonly"),
+        self.assertEqual(self.command("copy a readonly", **options),
                          (1, b"Zugriff verweigert - readonly\r\n"))
         self.assertEqual(self.get("readonly"), b"old")
         self.assertEqual(self.listing(), ["a", "readonly", "secret"])
