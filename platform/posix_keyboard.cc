@@ -4,11 +4,9 @@
 // thread. The thread waits in poll(2) on the terminal and on a stop pipe,
 // decodes the keys (key_decoder.h; an ESC with nothing after it for 100 ms is
 // the Escape key), hands each to the key handler, and puts the keys that the
-// handler passes on into the keyboard buffer: a ring of 15 keys under a lock
-// that only this thread and the main thread touch (a key that finds it full
-// is dropped, as the BIOS drops it). SIGINT, SIGTERM and SIGHUP go to
-// the key handler as Ctrl+Break, from the signal handler itself (the key
-// handler touches only atomics). After each call of the key handler a byte in
+// handler passes on into the keyboard buffer (key_buffer.h). SIGINT, SIGTERM
+// and SIGHUP go to the key handler as Ctrl+Break, from the signal handler
+// itself (the key handler touches only atomics). After each call of the key handler a byte in
 // the event pipe wakes waitForKeyEvent().
 //
 // Without a terminal, or in a background job, there is no reader; the
@@ -30,6 +28,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/key_buffer.h"
 #include "platform/key_decoder.h"
 #include "platform/posix_terminal.h"
 
@@ -81,40 +80,7 @@ void makePipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
 }
 
-// The keys passed on, as the BIOS keeps them: a few, the newest dropped
-// when full.
-class KeyBuffer {
- public:
-  void put(std::string_view bytes) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (count_ == kKeys) return;
-    Entry& e = entries_[(first_ + count_) % kKeys];
-    e.size = static_cast<uint8_t>(std::min(bytes.size(), sizeof e.bytes));
-    std::memcpy(e.bytes, bytes.data(), e.size);
-    ++count_;
-  }
-  bool take() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (count_ == 0) return false;
-    first_ = (first_ + 1) % kKeys;
-    --count_;
-    return true;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> hold(lock_);
-    count_ = 0;
-  }
-
- private:
-  static constexpr size_t kKeys = 15;
-  struct Entry {
-    uint8_t size;
-    char bytes[kMaxKeyBytes + 1];
-  };
-  std::mutex lock_;
-  Entry entries_[kKeys];
-  size_t first_ = 0, count_ = 0;
-};
+static_assert(KeyBuffer::kKeyBytes > kMaxKeyBytes, "a key's bytes fit");
 
 class PosixKeyboard final : public Keyboard {
  public:
