@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/start.h"
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/text_io.h"
 
 namespace rp {

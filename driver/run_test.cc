@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/file_output.h"
 #include "textio/text_io.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "system/step_address.h"
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/text_io.h"
 
 namespace rp {

@@ -27,7 +27,7 @@
 #include "fuzz/reference_conversion.h"
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 

@@ -27,7 +27,7 @@
 #include "driver/run.h"
 #include "fuzz/check.h"
 #include "shell/command_parser.h"
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/text_io.h"
 
 namespace {

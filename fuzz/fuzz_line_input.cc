@@ -20,7 +20,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/reference_lines.h"
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"
 #include "textio/text_io.h"

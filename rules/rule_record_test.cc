@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/line_input.h"
 #include "textio/text_io.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/file_output.h"
 
 namespace rp {

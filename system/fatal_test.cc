@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "system/fake_process.h"
 #include "system/keyboard_watch.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
 #include "system/process.h"
 #include "system/step_address.h"
-#include "tests/fake_process.h"
 
 namespace rp {
 namespace {

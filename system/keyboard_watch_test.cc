@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/fake_process.h"
 #include "system/process.h"
-#include "tests/fake_process.h"
 
 namespace rp {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "system/fatal.h"
 #include "system/step_address.h"
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 

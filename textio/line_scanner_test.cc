@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_text_io.h"
+#include "textio/fake_text_io.h"
 #include "textio/line_input.h"
 
 namespace rp {

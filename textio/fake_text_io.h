@@ -2,7 +2,7 @@
 // the layers above it.
 #pragma once
 
-#include "tests/fake_process.h"
+#include "system/fake_process.h"
 #include "textio/text_io.h"
 
 namespace rp {
