@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/command_line.h"
+#include "driver/program_identity.h"
 #include "driver/run_state.h"
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr Text kTitle = "RULEPORT - Exporting Eudor filter rules to a CSV table.";
 constexpr Text kAuthorCredit = "RULEPORT contributors";
-constexpr Text kVersion = "1.0";
-constexpr Text kHomePage = "https://ruleport.example.org/software/ruleport.html";
 constexpr Text kWorkingCopy = "RULEPORT.FIL";
 
 // Writes the pieces as one screen line; the joined text's room is given
@@ -68,9 +67,9 @@ void runProgram(TextIo& p) {
   checkKeyboard(p, Step::kWriteTitle);
   writeTextLine(p, kTitle);
   checkKeyboard(p, Step::kSetVersion);
-  run.versionText = kVersion;
+  run.versionText = kProgramVersion;
   checkKeyboard(p, Step::kWriteCredit);
-  writeJoinedLine(p, {kAuthorCredit, ", Version ", run.versionText, " vom 15. Mai 2007."});
+  writeJoinedLine(p, {kAuthorCredit, ", Version ", run.versionText, " vom ", kVersionDate, "."});
   checkKeyboard(p, Step::kWriteHomePage);
   writeJoinedLine(p, {"Siehe auch ", kHomePage});
 
