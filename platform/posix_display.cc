@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "platform/posix_machine.h"
+#include "platform/posix_plain_display.h"
 #include "platform/posix_terminal.h"
 #include "platform/vt_screen.h"
 
@@ -283,13 +284,23 @@ void PosixDisplay::readCursor(int* row, int* column) {
   *column = std::clamp(c, 1, screen_->columns());
 }
 
+// A terminal that takes no control sequences gets the same text as plain
+// lines.
+bool plain() {
+  static const bool takesNone = display().present() && takesNoControls(std::getenv("TERM"));
+  return takesNone;
+}
+
 }  // namespace
 
-Display& posixDisplay() { return display(); }
+Display& posixDisplay() {
+  if (plain()) return posixPlainDisplay(terminal::fd(), display().columns(), display().rows());
+  return display();
+}
 
 namespace terminal {
-void settleDisplay() { display().settle(); }
-void finishDisplay() { display().finish(); }
+void settleDisplay() { plain() ? settlePlainDisplay() : display().settle(); }
+void finishDisplay() { plain() ? finishPlainDisplay() : display().finish(); }
 }  // namespace terminal
 
 }  // namespace rp

@@ -104,9 +104,10 @@ class TerminalCase(Case):
         if reason:
             raise unittest.SkipTest("no terminal to test on: " + reason)
 
-    def pane(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT):
+    def pane(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT, **options):
+        """options: those of tmux.Pane (unset, record, background)."""
         try:
-            pane = tmux.Pane(argv, width=width, height=height, env=env, cwd=cwd)
+            pane = tmux.Pane(argv, width=width, height=height, env=env, cwd=cwd, **options)
         except tmux.TmuxUnavailable as e:
             self.skipTest("tmux cannot start a pane: %s" % e)
         self.addCleanup(pane.close)

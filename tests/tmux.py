@@ -42,6 +42,9 @@ def stty(name):
     with open(os.path.join(folder, name), "w") as f:
         subprocess.run(["stty", "-a"], stdout=f, stderr=subprocess.STDOUT)
 stty("stty.before")
+# A recorded pane waits until its output is piped to the record.
+while os.environ.get("RP_TMUX_RECORD") and not os.path.exists(os.path.join(folder, "go")):
+    time.sleep(0.01)
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
 pid = os.fork()
 foreground = not os.environ.get("RP_TMUX_BACKGROUND")
@@ -105,8 +108,11 @@ def unavailable():
 class Pane:
     """One program in a pane of width x height in a private tmux server."""
 
-    def __init__(self, argv, width=80, height=25, env=None, cwd=None, background=False):
-        """background=True runs the program as a background job."""
+    def __init__(self, argv, width=80, height=25, env=None, cwd=None, background=False,
+                 unset=(), record=False):
+        """background=True runs the program as a background job; unset names
+        variables taken out of its environment; record=True keeps every byte
+        that the pane receives (stream())."""
         self.socket = _socket_name()
         self.dir = tempfile.mkdtemp(prefix="rp-tmux-")
         wrapper = os.path.join(self.dir, "wrapper.py")
@@ -119,8 +125,11 @@ class Pane:
         variables = {"RP_TMUX_DIR": self.dir}
         if background:
             variables["RP_TMUX_BACKGROUND"] = "1"
+        if record:
+            variables["RP_TMUX_RECORD"] = "1"
         variables.update(env or {})
         command = " ".join(["cd", shlex.quote(cwd or os.getcwd()), "&&", "exec", "env"] +
+                           ["-u " + shlex.quote(name) for name in unset] +
                            [shlex.quote("%s=%s" % kv) for kv in variables.items()] +
                            [shlex.quote(sys.executable), shlex.quote(wrapper)] +
                            [shlex.quote(str(a)) for a in argv])
@@ -129,6 +138,9 @@ class Pane:
         if done.returncode != 0:
             shutil.rmtree(self.dir, ignore_errors=True)
             raise TmuxUnavailable(done.stderr.strip())
+        if record:
+            self._tmux(["pipe-pane", "-o", "cat >" + shlex.quote(self._path("stream"))])
+            open(self._path("go"), "w").close()
 
     def __enter__(self):
         return self
@@ -225,6 +237,14 @@ class Pane:
                                      "\n".join(self.capture()))
             time.sleep(0.05)
         return int(self._read("status"))
+
+    def stream(self):
+        """Every byte that a recorded pane has received so far."""
+        with open(self._path("stream"), "rb") as f:
+            return f.read()
+
+    def _path(self, name):
+        return os.path.join(self.dir, name)
 
     def _read(self, name):
         with open(os.path.join(self.dir, name)) as f:

@@ -1,0 +1,42 @@
+#include "driver/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rp {
+namespace {
+
+std::optional<std::string> textFor(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "ruleport");
+  return hostOptionText(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(HostOptions, ExactlyOneOptionAsTheWholeCommandLineAsksForItsText) {
+  std::optional<std::string> usage = textFor({"--help"});
+  ASSERT_TRUE(usage);
+  EXPECT_EQ(usage->rfind("Usage: ruleport FILTER-FILE\n", 0), 0u);
+  EXPECT_EQ(usage->back(), '\n');
+  EXPECT_EQ(textFor({"--version"}), "ruleport 1.0 (15. Mai 2007)\n");
+}
+
+TEST(HostOptions, EveryOtherCommandLineIsARun) {
+  const std::vector<std::vector<const char*>> runs = {
+      {},                         // no argument: the run reports the missing file
+      {"./--help"},               // the way to a file of that name
+      {"--help", "x"},            // two arguments name one file "--help x"
+      {"--version", "--help"},
+      {"--HELP"},                 // options are spelt exactly
+      {"-h"},
+      {"--help "},
+      {" --version"},
+      {"--helpme"},
+      {"filters.pce"},
+  };
+  for (const auto& arguments : runs) {
+    EXPECT_FALSE(textFor(arguments)) << (arguments.empty() ? "(none)" : arguments[0]);
+  }
+}
+
+}  // namespace
+}  // namespace rp
