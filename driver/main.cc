@@ -1,9 +1,9 @@
-// The ruleport executable: the host's --help and --version, else the POSIX
+// The ruleport executable: the host's --help and --version, else the host's
 // machine, the start, the run.
 #include "driver/host_options.h"
 #include "driver/run.h"
 #include "driver/start.h"
-#include "platform/posix_machine.h"
+#include "platform/host_machine.h"
 #include "textio/text_io.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   if (std::optional<std::string> text = rp::hostOptionText(argc, argv)) {
     return rp::writeHostOptionText(*text);
   }
-  static rp::TextIo process(rp::posixMachine(argc, argv));
+  static rp::TextIo process(rp::hostMachine(argc, argv));
   rp::startRun(process);
   rp::runProgram(process);
 }

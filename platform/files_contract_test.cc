@@ -1,9 +1,17 @@
-// The Files contract, run against the in-memory fake and the POSIX files,
-// so that what the program's tests learn from the fake holds on the host.
+// The Files contract, run against the in-memory fake and the host's files
+// (POSIX or Windows), so that what the program's tests learn from the fake
+// holds on the host.
+#ifdef _WIN32
+#include "platform/windows_files_side_test.h"
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/posix_machine.h"
+#include "platform/temp_directory_test.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -11,8 +19,6 @@
 #include <type_traits>
 
 #include "platform/fake_machine.h"
-#include "platform/posix_machine.h"
-#include "platform/temp_directory_test.h"
 
 namespace rp {
 namespace {
@@ -33,6 +39,8 @@ class FakeSide {
     return true;
   }
   std::string contents(const std::string& entry) { return fake_.contents(name(entry)); }
+  char missingDrive() const { return 'D'; }
+  bool canLimitRoom() const { return true; }
   // Writes with room for only `room` more bytes on the disk.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
     fake_.diskFree = room;
@@ -45,8 +53,10 @@ class FakeSide {
   FakeFiles fake_;
 };
 
+#ifndef _WIN32
 class PosixSide {
  public:
+  static constexpr const char* kName = "Posix";
   Files& files() { return posixFiles(); }
   std::string name(const std::string& entry) const { return dir_.dosPath() + "\\" + entry; }
   void addFile(const std::string& entry, const std::string& data) {
@@ -69,6 +79,8 @@ class PosixSide {
            faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
   }
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
+  char missingDrive() const { return 'D'; }
+  bool canLimitRoom() const { return true; }
   // The file size limit stands in for a full disk: the file being written
   // is new, so room for `room` more bytes is a limit of `room` bytes.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
@@ -93,6 +105,8 @@ class PosixSide {
   TempDirectory dir_;
   bool asNobody_ = false;
 };
+using HostSide = PosixSide;
+#endif
 
 template <typename Side>
 class FilesContract : public ::testing::Test {
@@ -130,12 +144,12 @@ class FilesContract : public ::testing::Test {
   Files& files = side.files();
 };
 
-using Sides = ::testing::Types<FakeSide, PosixSide>;
+using Sides = ::testing::Types<FakeSide, HostSide>;
 class SideNames {
  public:
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, FakeSide> ? "Fake" : "Posix";
+    return std::is_same_v<T, FakeSide> ? "Fake" : HostSide::kName;
   }
 };
 TYPED_TEST_SUITE(FilesContract, Sides, SideNames);
@@ -163,7 +177,8 @@ TYPED_TEST(FilesContract, RefusedOpensGiveTheirErrors) {
     EXPECT_FALSE(status.critical);
   }
   Handle h = -1;
-  EXPECT_EQ(this->files.open("D:\\DATA.TXT", Files::Access::kRead, &h).error, dos::kPathNotFound);
+  const std::string otherDrive = std::string(1, this->side.missingDrive()) + ":\\DATA.TXT";
+  EXPECT_EQ(this->files.open(otherDrive, Files::Access::kRead, &h).error, dos::kPathNotFound);
   EXPECT_EQ(this->files.create(this->side.name("MISSING\\NEW.TXT"), &h).error,
             dos::kPathNotFound);
   EXPECT_EQ(this->files.create(this->side.name("SUB"), &h).error, dos::kAccessDenied);
@@ -214,6 +229,7 @@ TYPED_TEST(FilesContract, SeekEndAppends) {
 }
 
 TYPED_TEST(FilesContract, FullDiskIsAShortWrite) {
+  if (!this->side.canLimitRoom()) GTEST_SKIP() << "no way to fill the disk here";
   Handle h = this->createOk("NEW.TXT");
   size_t written = 0;
   Status status = this->side.writeWithRoom(3, h, "abcdefgh", &written);

@@ -1,6 +1,7 @@
 // The POSIX machine: one of each piece, made on the first call.
 #include "platform/posix_machine.h"
 
+#include "platform/host_machine.h"
 #include "platform/posix_terminal.h"
 
 namespace rp {
@@ -9,4 +10,6 @@ Platform posixMachine(int argc, char** argv) {
   return Platform{posixFiles(), posixConsole(), posixDisplay(), posixKeyboard(),
                   posixPrinter(), host};
 }
+
+Platform hostMachine(int argc, char** argv) { return posixMachine(argc, argv); }
 }  // namespace rp

@@ -1,0 +1,14 @@
+// The machine that the ruleport executable runs on: the POSIX machine
+// (posix_machine.cc) or the Windows machine (windows_machine.cc), whichever
+// the build is for.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace rp {
+
+// One of each piece of the host's machine. argc and argv are those of
+// main(); a host that has the command line of its own ignores them.
+Platform hostMachine(int argc, char** argv);
+
+}  // namespace rp

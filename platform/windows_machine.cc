@@ -1,0 +1,12 @@
+// The Windows machine: one of each piece, made on the first call.
+#include "platform/host_machine.h"
+#include "platform/windows_machine.h"
+
+namespace rp {
+
+Platform hostMachine(int, char**) {
+  Host& host = windowsHost();
+  return Platform{windowsFiles(), windowsConsole(), windowsDisplay(), windowsKeyboard(), windowsPrinter(), host};
+}
+
+}  // namespace rp

@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/windows_command_tail.h"
+#include "shell/invocation.h"
+#include "shell/messages.h"
+
+namespace rp::shell {
+
+bool takeCommandLine(int, char**, std::string* commandLine) {
+  const char* line = GetCommandLineA();
+  std::string_view rest = commandTailOf(line == nullptr ? "" : line);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  const bool switchC = rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c') &&
+                       (rest.size() == 2 || rest[2] == ' ' || rest[2] == '\t');
+  if (!switchC) {
+    const std::string usage = std::string(message::kUsage) + "\r\n";
+    DWORD put = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), usage.data(), static_cast<DWORD>(usage.size()), &put, nullptr);
+    return false;
+  }
+  rest.remove_prefix(rest.size() == 2 ? 2 : 3);
+  commandLine->assign(rest);
+  return true;
+}
+
+}  // namespace rp::shell
