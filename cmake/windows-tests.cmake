@@ -24,10 +24,13 @@ set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 set(wine_helper ${CMAKE_SOURCE_DIR}/tests/wine.py)
 add_test(NAME wine_prefix_up COMMAND ${Python3_EXECUTABLE} ${wine_helper} up ${wine_prefix})
 add_test(NAME wine_prefix_down COMMAND ${Python3_EXECUTABLE} ${wine_helper} down ${wine_prefix})
-set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
-set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS windows)
+# The normal build, whose tables the program tests compare with.
+set(RULEPORT_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The normal (Linux) build tree")
 set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all"
-    "RULEPORT_BUILD=${CMAKE_BINARY_DIR};RULEPORT_SOURCE=${CMAKE_SOURCE_DIR}")
+    "RULEPORT_BUILD=${CMAKE_BINARY_DIR};RULEPORT_SOURCE=${CMAKE_SOURCE_DIR}"
+    "RULEPORT_LINUX_BUILD=${RULEPORT_LINUX_BUILD}")
 
 # A layer's unit tests (CMakeLists.txt's layer_tests), run whole under
 # wine: one wine start per layer.
@@ -45,5 +48,5 @@ foreach(script ${program_tests})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME wine_${name} COMMAND ${Python3_EXECUTABLE} ${script})
   set_tests_properties(wine_${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-                       ENVIRONMENT "${wine_environment}")
+                       ENVIRONMENT "${wine_environment}" LABELS windows)
 endforeach()

@@ -19,6 +19,7 @@ STAGES=(
   "terminal:terminal tests"
   "sanitize:sanitizer build"
   "fuzz:fuzz targets"
+  "windows:Windows, under wine"
 )
 
 # -- what a stage says about itself --------------------------------------
@@ -179,6 +180,25 @@ stage_fuzz() {
   fi
   ran "$(grep -c '^fuzz_' "$report/fuzz.log") targets, ${FUZZ_SECONDS:-45} s each"
   return "$status"
+}
+
+# The Windows build, cross-compiled with mingw-w64: its unit tests, its
+# program tests and its zip, all under wine. The program tests compare its
+# tables with those of the normal build.
+stage_windows() {
+  local wine=${RULEPORT_WINE:-/usr/lib/wine/wine64}
+  if [ ! -x "$wine" ]; then left_out "wine is not installed (apt-get install wine64)"; return 0; fi
+  need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix || return 0
+  need_command x86_64-w64-mingw32-gcc-posix gcc-mingw-w64-x86-64-posix || return 0
+  need_command python3 python3 || return 0
+  if [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+    left_out "GoogleTest's sources are not installed (apt-get install googletest)"
+    return 0
+  fi
+  build_normal || return 1
+  configure build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEPORT_LINUX_BUILD="$PWD/build" || return 1
+  run_ctest build-windows windows
 }
 
 # -- the run and its summary ---------------------------------------------
