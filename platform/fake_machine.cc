@@ -14,6 +14,8 @@ std::string upper(std::string_view s) {
   return result;
 }
 
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
 std::string parentOf(const std::string& key) {
   size_t slash = key.find_last_of('\\');
   return slash == std::string::npos ? std::string() : key.substr(0, slash);
@@ -60,6 +62,37 @@ bool FakeFiles::parentExists(const std::string& key) const {
   return directories_.count(parentOf(key)) != 0;
 }
 
+Status FakeFiles::resolve(std::string_view name, std::string* key) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
+    return Status::dosError(dos::kFileNotFound);
+  }
+  std::string path = "C:";
+  if (name.size() >= 2 && name[1] == ':') {
+    path = upper(name.substr(0, 2));
+    name.remove_prefix(2);
+  }
+  if ((name.empty() || !isSeparator(name.front())) && !workDirectory.empty()) {
+    path += "\\" + upper(workDirectory);
+  }
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t end = start;
+    while (end < name.size() && !isSeparator(name[end])) ++end;
+    const std::string_view component = name.substr(start, end - start);
+    const bool last = end == name.size();
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (path.size() > 2) path = parentOf(path);
+      continue;
+    }
+    path += "\\" + upper(component);
+    if (!last && directories_.count(path) == 0) return Status::dosError(dos::kPathNotFound);
+  }
+  *key = std::move(path);
+  return Status::success();
+}
+
 std::optional<FakeFiles::Fault> FakeFiles::faultFor(Op op, Handle handle, size_t size,
                                                     std::string_view path) {
   calls.push_back(Call{op, handle, size, std::string(path)});
@@ -73,6 +106,7 @@ std::optional<FakeFiles::Fault> FakeFiles::faultFor(Op op, Handle handle, size_t
 Status FakeFiles::open(std::string_view path, Access access, Handle* handle) {
   std::string key = upper(path);
   if (auto f = faultFor(Op::kOpen, -1, 0, key)) return f->status;
+  if (Status status = resolve(path, &key); !status.ok()) return status;
   if (!parentExists(key)) return Status::dosError(dos::kPathNotFound);
   if (directories_.count(key)) return Status::dosError(dos::kAccessDenied);
   auto it = files_.find(key);
@@ -83,13 +117,14 @@ Status FakeFiles::open(std::string_view path, Access access, Handle* handle) {
   }
   if (openHandles() >= maxHandles) return Status::dosError(dos::kTooManyOpenFiles);
   *handle = nextHandle_++;
-  handles_[*handle] = OpenHandle{key, access, 0};
+  handles_[*handle] = OpenHandle{key, access == Access::kRead, access == Access::kWrite, 0};
   return Status::success();
 }
 
 Status FakeFiles::create(std::string_view path, Handle* handle) {
   std::string key = upper(path);
   if (auto f = faultFor(Op::kCreate, -1, 0, key)) return f->status;
+  if (Status status = resolve(path, &key); !status.ok()) return status;
   if (!parentExists(key)) return Status::dosError(dos::kPathNotFound);
   if (directories_.count(key)) return Status::dosError(dos::kAccessDenied);
   auto it = files_.find(key);
@@ -100,7 +135,7 @@ Status FakeFiles::create(std::string_view path, Handle* handle) {
   if (openHandles() >= maxHandles) return Status::dosError(dos::kTooManyOpenFiles);
   files_[key].data.clear();
   *handle = nextHandle_++;
-  handles_[*handle] = OpenHandle{key, Access::kWrite, 0};
+  handles_[*handle] = OpenHandle{key, true, true, 0};
   return Status::success();
 }
 
@@ -109,6 +144,7 @@ Status FakeFiles::read(Handle handle, char* buffer, size_t n, size_t* got) {
   if (auto f = faultFor(Op::kRead, handle, n, "")) return f->status;
   auto it = handles_.find(handle);
   if (it == handles_.end()) return Status::dosError(dos::kInvalidHandle);
+  if (!it->second.reads) return Status::dosError(dos::kAccessDenied);
   const std::string& data = files_[it->second.path].data;
   size_t position = std::min(it->second.position, data.size());
   size_t count = std::min(n, data.size() - position);
@@ -124,7 +160,7 @@ Status FakeFiles::write(Handle handle, const char* bytes, size_t n, size_t* writ
   if (fault && !fault->status.ok()) return fault->status;
   auto it = handles_.find(handle);
   if (it == handles_.end()) return Status::dosError(dos::kInvalidHandle);
-  if (it->second.access != Access::kWrite) return Status::dosError(dos::kAccessDenied);
+  if (!it->second.writes) return Status::dosError(dos::kAccessDenied);
   std::string& data = files_[it->second.path].data;
   size_t& position = it->second.position;
   if (n == 0) {

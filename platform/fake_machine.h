@@ -47,7 +47,8 @@ class FakeFiles final : public Files {
   FakeFiles();
 
   // Paths are full DOS paths ("C:\WORK\RULEPORT.FIL"), compared without
-  // regard to case.
+  // regard to case. open() and create() resolve the names they are given
+  // as the POSIX side does (see resolve()).
   void addFile(const std::string& path, std::string data);
   void addDirectory(const std::string& path);
   File* file(const std::string& path);  // nullptr when absent
@@ -78,11 +79,18 @@ class FakeFiles final : public Files {
  private:
   struct OpenHandle {
     std::string path;
-    Access access;
+    bool reads;   // opened for reading, or created
+    bool writes;  // opened for writing, or created
     size_t position = 0;
   };
   std::optional<Fault> faultFor(Op op, Handle handle, size_t size, std::string_view path);
   bool parentExists(const std::string& key) const;
+  // The key of name: its full upper-case path, '/' read as '\', "." and
+  // empty components dropped, ".." taken on the path so far (".." of the
+  // root is the root), relative to workDirectory unless it begins at the
+  // root. kPathNotFound when a directory on the way does not exist,
+  // kFileNotFound for an empty name or one holding a zero byte.
+  Status resolve(std::string_view name, std::string* key) const;
 
   std::map<std::string, File> files_;  // by upper-case path
   std::set<std::string> directories_;  // upper-case paths

@@ -23,6 +23,8 @@
 namespace rp {
 namespace {
 
+constexpr uint16_t kNoError = 0;
+
 // Each machine gives its Files and a way to set up and look at the files
 // in the directory that a test works in. Entries are DOS names relative to
 // that directory ("SUB\\FILE.TXT").
@@ -263,6 +265,70 @@ TYPED_TEST(FilesContract, HandleOpenForReadingRefusesWrites) {
   EXPECT_EQ(this->files.write(h, "", 0, &written).error, dos::kAccessDenied);
   this->closeOk(h);
   EXPECT_EQ(this->side.contents("DATA.TXT"), "abc");
+}
+
+TYPED_TEST(FilesContract, OnlyAHandleWithReadAccessReads) {
+  this->side.addFile("DATA.TXT", "abc");
+  struct Case {
+    const char* name;
+    bool create;
+    Files::Access access;
+    uint16_t error;
+    size_t got;
+  };
+  const Case cases[] = {
+      {"opened for reading: the bytes", false, Files::Access::kRead, kNoError, 3},
+      {"opened for writing: refused", false, Files::Access::kWrite, dos::kAccessDenied, 0},
+      {"created, which reads and writes: nothing behind its end", true, Files::Access::kWrite,
+       kNoError, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle h = c.create ? this->createOk("NEW.TXT") : this->openOk("DATA.TXT", c.access);
+    char buffer[8];
+    size_t got = 99;
+    EXPECT_EQ(this->files.read(h, buffer, sizeof buffer, &got).error, c.error);
+    EXPECT_EQ(got, c.got);
+    this->closeOk(h);
+  }
+  EXPECT_EQ(this->side.contents("DATA.TXT"), "abc");
+}
+
+// Names are resolved as DOS resolves them: '/' separates as '\' does, "."
+// stays, ".." goes up, an empty component is skipped, letters match in
+// either case; a directory on the way must exist.
+TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
+  this->side.addFile("DATA.TXT", "top");
+  this->side.addDirectory("SUB");
+  this->side.addFile("SUB\\DATA.TXT", "in sub");
+  struct Case {
+    const char* entry;
+    uint16_t error;
+    const char* data;
+  };
+  const Case cases[] = {
+      {"SUB/DATA.TXT", kNoError, "in sub"},
+      {".\\DATA.TXT", kNoError, "top"},
+      {"SUB\\.\\DATA.TXT", kNoError, "in sub"},
+      {"SUB\\..\\DATA.TXT", kNoError, "top"},
+      {"SUB/../SUB/./DATA.TXT", kNoError, "in sub"},
+      {"SUB\\\\DATA.TXT", kNoError, "in sub"},
+      {"sub\\data.txt", kNoError, "in sub"},
+      {"MISSING\\..\\DATA.TXT", dos::kPathNotFound, ""},
+      {"DATA.TXT\\..\\DATA.TXT", dos::kPathNotFound, ""},
+      {"SUB\\..", dos::kAccessDenied, ""},
+      {"SUB\\", dos::kAccessDenied, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Handle h = -1;
+    Status status = this->files.open(this->side.name(c.entry), Files::Access::kRead, &h);
+    EXPECT_EQ(status.error, c.error);
+    if (status.ok()) {
+      EXPECT_EQ(this->readAll(h), c.data);
+      this->closeOk(h);
+    }
+  }
 }
 
 TYPED_TEST(FilesContract, ClosedHandleIsInvalid) {
