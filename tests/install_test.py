@@ -69,7 +69,7 @@ class InstallTest(unittest.TestCase):
         prefix = os.path.join(self.tmp, "prefix")
         subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
                        stdout=subprocess.DEVNULL)
-        self.assertTrue(os.path.exists(os.path.join(prefix, "share/man/man1/ruleport.1")))
+        self.assertTrue(os.path.exists(os.path.join(prefix, "share/man/man1/ruleport.1.gz")))
         status, table, out = run_installed(os.path.join(prefix, "bin/ruleport"),
                                            self.workdir("installed"))
         self.assertEqual(status, 0, out)
@@ -102,11 +102,26 @@ class InstallTest(unittest.TestCase):
         # needs the loader.
         self.assertEqual("libc6" in info, needs_loader(os.path.join(root, "usr/bin/ruleport")),
                          info)
-        self.assertTrue(os.path.exists(os.path.join(root, "usr/share/man/man1/ruleport.1")))
+        for name in ("usr/share/man/man1/ruleport.1.gz", "usr/share/doc/ruleport/copyright",
+                     "usr/share/doc/ruleport/changelog.gz"):
+            self.assertTrue(os.path.exists(os.path.join(root, name)), name)
         status, table, out = run_installed(os.path.join(root, "usr/bin/ruleport"),
                                            self.workdir("deb-run"))
         self.assertEqual(status, 0, out)
         self.assertEqual(table, self.expected)
+        if not needs_loader(os.path.join(root, "usr/bin/ruleport")):
+            self.skipTest("a static build (RULEPORT_STATIC_RUNTIME) packages for the bench"
+                          " only: Debian's policy asks for dynamic linking")
+        self.assert_lintian_clean(debs[0])
+
+    def assert_lintian_clean(self, deb):
+        """Debian's checker finds no error and no warning in the package."""
+        if shutil.which("lintian") is None:
+            self.skipTest("lintian is not installed (apt-get install lintian)")
+        done = subprocess.run(["lintian", "--fail-on", "none", deb], capture_output=True,
+                              text=True, timeout=600)
+        tags = [line for line in done.stdout.splitlines() if line[:3] in ("E: ", "W: ")]
+        self.assertEqual(tags, [], done.stdout + done.stderr)
 
 
 class ManualPageTest(unittest.TestCase):

@@ -61,7 +61,7 @@ configure() {
   return "$status"
 }
 
-build_normal() { configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
+build_normal() { configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEPORT_STATIC_RUNTIME=OFF; }
 
 # run_ctest DIR LABEL...: runs the tests of those labels in DIR. Notes how
 # many ran and every skipped test or case with its reason.
