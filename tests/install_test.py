@@ -14,6 +14,8 @@ import unittest
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
 SAMPLE = os.path.join(SOURCE, "examples", "filters.pce")
+# Where the package installs the interpreter, as the manual's FILES names it.
+INTERPRETER = "/usr/libexec/ruleport/ruleport-shell"
 
 
 def run_installed(binary, workdir):
@@ -103,7 +105,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual("libc6" in info, needs_loader(os.path.join(root, "usr/bin/ruleport")),
                          info)
         for name in ("usr/share/man/man1/ruleport.1.gz", "usr/share/doc/ruleport/copyright",
-                     "usr/share/doc/ruleport/changelog.gz"):
+                     "usr/share/doc/ruleport/changelog.gz", INTERPRETER.lstrip("/")):
             self.assertTrue(os.path.exists(os.path.join(root, name)), name)
         status, table, out = run_installed(os.path.join(root, "usr/bin/ruleport"),
                                            self.workdir("deb-run"))
@@ -160,6 +162,26 @@ class ManualPageTest(unittest.TestCase):
             # failure's text stands in pieces of its own.
             text = message.replace("Laufzeitfehler ", "")
             self.assertTrue(text.encode("cp437") in program, "not in the program: " + message)
+
+    def test_examples_show_what_the_program_prints(self):
+        binary = os.path.abspath(os.path.join(BUILD, "ruleport"))
+        if not os.path.exists(binary):
+            self.skipTest("no ruleport in " + BUILD)
+        work = tempfile.mkdtemp(prefix="ruleport-manual-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        done = subprocess.run([binary, "missing.pce"], cwd=work, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        message = done.stdout.rstrip(b"\r\n").rsplit(b"\r\n", 1)[-1].decode("ascii")
+        self.assertTrue(message.startswith("Datei nicht gefunden in Zeile"), message)
+        with open(self.PAGE, encoding="ascii") as f:
+            page = f.read()
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        self.assertIn("\n" + message + "\n", page)
+        self.assertIn("\n" + message + "\n", readme)
+        self.assertIn(".B " + INTERPRETER.replace("-", "\\-") + "\n", page)
+        for section in ("OPTIONS", "FILES", "ENVIRONMENT", "REPORTING PROBLEMS", "SEE ALSO"):
+            self.assertIn("\n.SH " + section + "\n", page)
 
     def test_names_every_exit_status_and_message_the_program_has(self):
         with open(self.PAGE, encoding="ascii") as f:
