@@ -30,7 +30,7 @@ set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 6
 set(RULEPORT_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The normal (Linux) build tree")
 set(wine_environment "WINEPREFIX=${wine_prefix};WINEDEBUG=-all"
     "RULEPORT_BUILD=${CMAKE_BINARY_DIR};RULEPORT_SOURCE=${CMAKE_SOURCE_DIR}"
-    "RULEPORT_LINUX_BUILD=${RULEPORT_LINUX_BUILD}")
+    "RULEPORT_LINUX_BUILD=${RULEPORT_LINUX_BUILD};RULEPORT_CPACK=${CMAKE_CPACK_COMMAND}")
 
 # A layer's unit tests (CMakeLists.txt's layer_tests), run whole under
 # wine: one wine start per layer.
@@ -46,7 +46,7 @@ set(GTest_FOUND TRUE)
 file(GLOB program_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*_test.py)
 foreach(script ${program_tests})
   get_filename_component(name ${script} NAME_WE)
-  add_test(NAME wine_${name} COMMAND ${Python3_EXECUTABLE} ${script})
+  add_test(NAME wine_${name} COMMAND ${Python3_EXECUTABLE} ${script} -v)
   set_tests_properties(wine_${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
                        ENVIRONMENT "${wine_environment}" LABELS windows)
 endforeach()
