@@ -42,6 +42,7 @@ class FakeSide {
   }
   std::string contents(const std::string& entry) { return fake_.contents(name(entry)); }
   char missingDrive() const { return 'D'; }
+  bool dotDotByName() const { return false; }
   bool canLimitRoom() const { return true; }
   // Writes with room for only `room` more bytes on the disk.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
@@ -82,6 +83,7 @@ class PosixSide {
   }
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
   char missingDrive() const { return 'D'; }
+  bool dotDotByName() const { return false; }
   bool canLimitRoom() const { return true; }
   // The file size limit stands in for a full disk: the file being written
   // is new, so room for `room` more bytes is a limit of `room` bytes.
@@ -296,7 +298,9 @@ TYPED_TEST(FilesContract, OnlyAHandleWithReadAccessReads) {
 
 // Names are resolved as DOS resolves them: '/' separates as '\' does, "."
 // stays, ".." goes up, an empty component is skipped, letters match in
-// either case; a directory on the way must exist.
+// either case; a directory on the way must exist. Windows takes ".." on the
+// name before it looks (as every Windows program sees names), so there a
+// directory that ".." leaves again is never looked for.
 TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
   this->side.addFile("DATA.TXT", "top");
   this->side.addDirectory("SUB");
@@ -305,6 +309,7 @@ TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
     const char* entry;
     uint16_t error;
     const char* data;
+    bool leftByDotDot = false;  // a directory on the way that ".." leaves
   };
   const Case cases[] = {
       {"SUB/DATA.TXT", kNoError, "in sub"},
@@ -314,8 +319,8 @@ TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
       {"SUB/../SUB/./DATA.TXT", kNoError, "in sub"},
       {"SUB\\\\DATA.TXT", kNoError, "in sub"},
       {"sub\\data.txt", kNoError, "in sub"},
-      {"MISSING\\..\\DATA.TXT", dos::kPathNotFound, ""},
-      {"DATA.TXT\\..\\DATA.TXT", dos::kPathNotFound, ""},
+      {"MISSING\\..\\DATA.TXT", dos::kPathNotFound, "", true},
+      {"DATA.TXT\\..\\DATA.TXT", dos::kPathNotFound, "", true},
       {"SUB\\..", dos::kAccessDenied, ""},
       {"SUB\\", dos::kAccessDenied, ""},
   };
@@ -323,9 +328,10 @@ TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
     SCOPED_TRACE(c.entry);
     Handle h = -1;
     Status status = this->files.open(this->side.name(c.entry), Files::Access::kRead, &h);
-    EXPECT_EQ(status.error, c.error);
+    const bool byName = c.leftByDotDot && this->side.dotDotByName();
+    EXPECT_EQ(status.error, byName ? kNoError : c.error);
     if (status.ok()) {
-      EXPECT_EQ(this->readAll(h), c.data);
+      EXPECT_EQ(this->readAll(h), byName ? "top" : c.data);
       this->closeOk(h);
     }
   }

@@ -62,6 +62,8 @@ class WindowsSide {
     CloseHandle(h);
     return false;
   }
+  // ".." is taken on the name before the system looks.
+  bool dotDotByName() const { return true; }
   // A drive letter that names no drive.
   char missingDrive() const {
     const DWORD drives = GetLogicalDrives();
