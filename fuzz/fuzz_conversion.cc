@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
   const rp::fuzz::Conversion want = rp::fuzz::referenceConversion(file);
 
-  rp::FakeTextIo f;
+  // One machine for every input, made as new before each.
+  static rp::FakeTextIo f;
+  f.reset();
   rp::TextIo& p = f.process;
   rp::RunState run;
   f.machine.files.addFile(kWorkingCopy, file);

@@ -61,7 +61,9 @@ std::string meantName(std::string_view argument) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string typed(reinterpret_cast<const char*>(data), size);
-  rp::FakeTextIo f;
+  // One machine for every input, made as new before each.
+  static rp::FakeTextIo f;
+  f.reset();
   f.machine.host.tail = typed + "\r";
 
   std::string argument;

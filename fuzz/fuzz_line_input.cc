@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto lines = rp::fuzz::referenceLines(file);
   checkReference(file, lines);
 
-  rp::FakeTextIo f;
+  // One machine for every input, made as new before each.
+  static rp::FakeTextIo f;
+  f.reset();
   rp::TextIo& p = f.process;
   f.machine.files.addFile(kPath, file);
   check(!f.run([&] { rp::openFile(p, "I", 1, "RULEPORT.FIL"); }), "the working copy opens");

@@ -5,8 +5,10 @@
 #
 #   fuzz/run-all.sh [what...]     e.g. fuzz/run-all.sh conversion line_input
 #
-# FUZZ_SECONDS sets the time per target (default 45). Prints, for each
-# target, its seconds and executions from libFuzzer's last stats line.
+# FUZZ_SECONDS sets the time per target (default 45); FUZZ_RUNS, when set,
+# a number of inputs per target instead, with no time limit (see
+# fuzz/run-long.sh). Prints, for each target, its seconds, executions and
+# executions per second from libFuzzer's last stats line.
 # Exits non-zero when a target finds anything (a broken property, a crash,
 # a sanitizer report, a leak, a hang) or does not build; the input that did
 # it is kept in build-fuzz/findings/. Without clang or libFuzzer it prints
@@ -15,6 +17,12 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-45}
+limit=(-max_total_time="$seconds")
+what_limit="$seconds seconds each"
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  limit=(-runs="$FUZZ_RUNS")
+  what_limit="$FUZZ_RUNS inputs each"
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-fuzz
 
@@ -61,7 +69,7 @@ fi
 
 findings="$build/findings"
 mkdir -p "$findings"
-echo "== fuzz: $seconds seconds each"
+echo "== fuzz: $what_limit"
 for what in "${targets[@]}"; do
   scratch="$probe/$what"
   mkdir -p "$scratch/corpus" "$scratch/artifacts"
@@ -71,7 +79,7 @@ for what in "${targets[@]}"; do
   (
     start=$SECONDS
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-      "$build/fuzz_$what" -max_total_time="$seconds" -max_len="${max_len[$what]:-4096}" \
+      "$build/fuzz_$what" "${limit[@]}" -max_len="${max_len[$what]:-4096}" \
       -timeout=25 -artifact_prefix="$scratch/artifacts/" "$scratch/corpus" \
       >"$scratch/log" 2>&1
     echo $? >"$scratch/status"
@@ -79,6 +87,9 @@ for what in "${targets[@]}"; do
   ) &
 done
 wait
+
+# Executions per second, whole.
+rate() { if [ "${2:-0}" -gt 0 ]; then echo $(($1 / $2)); else echo "?"; fi; }
 
 failed=0
 for what in "${targets[@]}"; do
@@ -95,11 +106,12 @@ for what in "${targets[@]}"; do
     took=$(cat "$scratch/seconds")
   fi
   if [ "$status" -eq 0 ]; then
-    printf 'fuzz_%-14s %4s s  %10s executions  ok\n' "$what" "$took" "${runs:-?}"
+    printf 'fuzz_%-14s %6s s  %10s executions  %8s/s  ok\n' "$what" "$took" "${runs:-?}" \
+      "$(rate "${runs:-0}" "$took")"
     continue
   fi
   failed=1
-  printf 'fuzz_%-14s %4s s  %10s executions  FOUND A FAULT (status %s)\n' \
+  printf 'fuzz_%-14s %6s s  %10s executions  FOUND A FAULT (status %s)\n' \
     "$what" "$took" "${runs:-?}" "$status"
   if grep -aq 'property broken' "$scratch/log"; then
     sed -n '/property broken/,/^==[0-9]*==/p' "$scratch/log" | grep -av '^==' | head -30

@@ -1,5 +1,17 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for longer: 600 seconds each unless FUZZ_SECONDS
-# says otherwise. Arguments are passed on to fuzz/run-all.sh.
-export FUZZ_SECONDS=${FUZZ_SECONDS:-600}
+# Runs every fuzz target (or the ones named) for a number of inputs each,
+# side by side, with no time limit: the long run that the short runs of
+# fuzz/run-all.sh (CI's) cannot stand in for.
+#
+#   fuzz/run-long.sh [COUNT] [what...]     COUNT defaults to 10000000
+#
+# Prints, for each target, its seconds, executions and executions per
+# second; exits non-zero when a target finds anything (see fuzz/run-all.sh).
+set -uo pipefail
+count=10000000
+if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
+  count=$1
+  shift
+fi
+export FUZZ_RUNS=$count
 exec "$(dirname "$0")/run-all.sh" "$@"

@@ -10,10 +10,34 @@
 
 namespace rp {
 
+// Makes the state of the fatal end what a new Process has.
+inline void resetState(Process& p) {
+  p.end = EndState();
+  p.step = Step::kStart;
+  p.watch.requests.store(0);
+  p.watch.pauseInProgress.store(false);
+  p.watch.echoOn = false;
+}
+
 template <typename State>
 struct FakeOf {
   FakeMachine machine;
   State process{machine.platform()};
+
+  // Makes machine and process what new ones are, keeping the memory they
+  // hold: a fuzz target runs each input on the same one, and the text
+  // store's half megabyte costs more to get than most inputs take to run.
+  void reset() {
+    // Copied from a fresh machine, so that the containers keep their room.
+    static const FakeMachine fresh;
+    machine.files = fresh.files;
+    machine.console = fresh.console;
+    machine.display = fresh.display;
+    machine.keyboard = fresh.keyboard;
+    machine.printer = fresh.printer;
+    machine.host = fresh.host;
+    resetState(process);
+  }
 
   // Runs body; returns the exit status when the process ended inside it,
   // nothing when body returned.

@@ -7,6 +7,15 @@
 
 namespace rp {
 
+// Makes text I/O what a new TextIo is, but for the text store's memory.
+inline void resetState(TextIo& t) {
+  resetState(static_cast<Process&>(t));
+  t.texts.release(0);
+  t.files = FileTable();
+  t.screen = ScreenState();
+  t.outputFile = 0;
+}
+
 using FakeTextIo = FakeOf<TextIo>;
 
 }  // namespace rp
