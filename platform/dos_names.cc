@@ -12,6 +12,12 @@
 // - A directory that can be searched but not listed still resolves names
 //   spelt exactly as on the host; only the case-insensitive match needs the
 //   listing.
+// - A full name whose leading components are those of the working
+//   directory (compared as DOS names are, without regard to case) goes on
+//   from the working directory itself: no entry is searched for them, so a
+//   case twin of a directory on the way never stands in for it, and a
+//   parent that cannot be listed is never listed. A ".." among those
+//   components ends the comparison; the name is then searched as given.
 #include "platform/dos_names.h"
 
 #include <dirent.h>
@@ -82,6 +88,32 @@ std::string matchEntry(const std::string& directory, std::string_view component)
   return best;
 }
 
+// The length of the part of name (after its leading separator) that names
+// the working directory cwd component by component; 0 when name does not
+// begin with all of cwd's components. "." and empty components are passed
+// over; ".." ends the comparison.
+size_t workingDirectoryPart(std::string_view name, std::string_view cwd) {
+  size_t at = 0;    // in name
+  size_t from = 1;  // in cwd, behind its leading "/"
+  while (from < cwd.size()) {
+    size_t slash = cwd.find('/', from);
+    if (slash == std::string_view::npos) slash = cwd.size();
+    const std::string_view wanted = cwd.substr(from, slash - from);
+    from = slash + 1;
+    std::string_view component;
+    while (component.empty() || component == ".") {
+      while (at < name.size() && isSeparator(name[at])) ++at;
+      if (at == name.size()) return 0;
+      size_t end = at;
+      while (end < name.size() && !isSeparator(name[end])) ++end;
+      component = name.substr(at, end - at);
+      at = end;
+    }
+    if (!sameIgnoringCase(component, wanted)) return 0;
+  }
+  return at;
+}
+
 bool isDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -100,6 +132,11 @@ Status resolveDosName(std::string_view name, std::string* hostPath) {
   std::string path;
   if (!name.empty() && isSeparator(name.front())) {
     path = "/";
+    std::string cwd = workingDirectory();
+    if (size_t part = cwd.size() > 1 ? workingDirectoryPart(name, cwd) : 0; part > 0) {
+      path = std::move(cwd);
+      name.remove_prefix(part);
+    }
   } else {
     path = workingDirectory();
     if (path.empty()) return Status::dosError(dos::kPathNotFound);

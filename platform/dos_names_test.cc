@@ -68,6 +68,39 @@ TEST_F(DosNamesInTree, FullUpperCasePathFindsLowerCaseDirectories) {
   EXPECT_EQ(host, dir.path().substr(0, dir.path().find_last_of('/')));
 }
 
+// The working directory t/Work beside its case twin t/WORK, each holding a
+// RULEPORT.FIL: the full upper-case name of the working directory is the
+// working directory, although t/WORK is spelt exactly as asked.
+TEST(DosNamesOfTheWorkingDirectory, AreTheWorkingDirectoryItselfBesideACaseTwin) {
+  TempDirectory dir;
+  dir.writeFile("twin", "");
+  dir.makeDirectory("t/Work");
+  dir.makeDirectory("t/WORK");
+  dir.writeFile("t/Work/RULEPORT.FIL", "this run's");
+  dir.writeFile("t/WORK/RULEPORT.FIL", "stale");
+  ASSERT_EQ(chdir(dir.path("t/Work").c_str()), 0);
+  const std::string full = dir.dosPath() + "\\T\\WORK";
+  const Resolution cases[] = {
+      {"\\RULEPORT.FIL", "t/Work/RULEPORT.FIL"},
+      {"\\RULEPORT.CSV", "t/Work/RULEPORT.CSV"},  // made here when created
+      {"", "t/Work"},
+      {"\\", "t/Work"},
+      {"\\.\\RULEPORT.FIL", "t/Work/RULEPORT.FIL"},
+      // What follows is searched from there as given.
+      {"\\..\\WORK\\RULEPORT.FIL", "t/WORK/RULEPORT.FIL"},
+      {"\\..\\..\\TWIN", "twin"},
+  };
+  for (const Resolution& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string host;
+    ASSERT_TRUE(resolveDosName(full + c.name, &host).ok());
+    EXPECT_EQ(host, dir.path(c.hostEntry));
+  }
+  // A name that only begins like the working directory is searched.
+  std::string host;
+  EXPECT_EQ(resolveDosName(dir.dosPath() + "\\T\\WORKS\\X", &host).error, dos::kPathNotFound);
+}
+
 TEST_F(DosNamesInTree, RootAndItsParent) {
   for (const char* name : {"\\", "/", "C:\\", "C:\\..", "\\..\\..\\."}) {
     SCOPED_TRACE(name);
