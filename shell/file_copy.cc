@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "shell/temp_file.h"
 
@@ -60,12 +59,12 @@ CopyOutcome openSource(const std::string& source, int* fd, struct stat* info) {
   return CopyOutcome::kCopied;
 }
 
-// Finds the file that destination names. *target becomes the path to
-// replace (a symbolic link's final target), *exists and *mode tell of the
-// file there now.
+// Looks at what destination names now. The copy replaces destination's
+// own directory entry: a symbolic link there is replaced by the new file
+// and never followed, so its target is neither written nor looked at.
+// *exists and *mode tell of a regular file there.
 CopyOutcome checkDestination(const std::string& destination, const struct stat& sourceInfo,
-                             std::string* target, bool* exists, unsigned* mode) {
-  *target = destination;
+                             bool* exists, unsigned* mode) {
   *exists = false;
   *mode = 0666;
   if (destination.empty() || destination.back() == '/') return CopyOutcome::kDestinationNotAFile;
@@ -75,16 +74,10 @@ CopyOutcome checkDestination(const std::string& destination, const struct stat& 
     if (errno == EACCES) return CopyOutcome::kDestinationAccessDenied;
     return CopyOutcome::kWriteError;
   }
-  if (S_ISLNK(info.st_mode)) {
-    char* resolved = realpath(destination.c_str(), nullptr);
-    if (resolved == nullptr) return CopyOutcome::kDestinationNotAFile;
-    *target = resolved;
-    std::free(resolved);
-    if (stat(target->c_str(), &info) != 0) return CopyOutcome::kDestinationNotAFile;
-  }
+  if (S_ISLNK(info.st_mode)) return CopyOutcome::kCopied;
   if (!S_ISREG(info.st_mode)) return CopyOutcome::kDestinationNotAFile;
   if (info.st_dev == sourceInfo.st_dev && info.st_ino == sourceInfo.st_ino) return CopyOutcome::kSameFile;
-  if (faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+  if (faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
     return CopyOutcome::kDestinationAccessDenied;
   }
   *exists = true;
@@ -143,15 +136,14 @@ CopyOutcome copyHostFile(const std::string& source, const std::string& destinati
   FileDescriptor in(sourceFd);
   if (outcome != CopyOutcome::kCopied) return outcome;
 
-  std::string target;
   bool exists = false;
   unsigned mode = 0;
-  outcome = checkDestination(destination, sourceInfo, &target, &exists, &mode);
+  outcome = checkDestination(destination, sourceInfo, &exists, &mode);
   if (outcome != CopyOutcome::kCopied) return outcome;
 
   int tempFd = -1;
   std::string tempPath;
-  if (const int error = createTempBeside(target, mode, &tempFd, &tempPath); error != 0) {
+  if (const int error = createTempBeside(destination, mode, &tempFd, &tempPath); error != 0) {
     return writeFailure(error);
   }
   FileDescriptor out(tempFd);
@@ -168,7 +160,7 @@ CopyOutcome copyHostFile(const std::string& source, const std::string& destinati
     discardTemp(tempPath);
     return outcome;
   }
-  if (const int error = commitTemp(tempPath, target); error != 0) return writeFailure(error);
+  if (const int error = commitTemp(tempPath, destination); error != 0) return writeFailure(error);
   return CopyOutcome::kCopied;
 }
 

@@ -11,7 +11,7 @@ enum class CopyOutcome {
   kSourceAccessDenied,
   kSourceNotAFile,       // a directory, FIFO, device or socket
   kReadError,
-  kDestinationNotAFile,  // an existing directory or special file, a dangling link
+  kDestinationNotAFile,  // an existing directory or special file
   kDestinationAccessDenied,
   kWriteError,
   kSameFile,
@@ -23,9 +23,10 @@ enum class CopyOutcome {
 //
 // The source is checked before it is opened and opened without blocking, so
 // a FIFO or a device is refused at once and never read. An existing
-// destination must be a regular file that may be written (a symbolic link
-// is followed to one), and must not be the source itself (the same device
-// and inode, so hard links count too).
+// destination must be a regular file that may be written, and must not be
+// the source itself (the same device and inode, so hard links count too).
+// A symbolic link at destination is replaced by the new file, whatever it
+// points to: its target is never written.
 //
 // The bytes go to a new temporary file in the destination's directory that
 // is synced and then renamed over the destination, so the destination is

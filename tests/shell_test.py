@@ -2,6 +2,7 @@
 line, real files in a scratch directory."""
 
 import os
+import shutil
 import pty
 import resource
 import signal
@@ -214,7 +215,7 @@ class ShellTest(unittest.TestCase):
         os.symlink("data.pce", self.path("symlink"))
         for line in ["copy data.pce data.pce", "copy data.pce DATA.PCE",
                      "copy .\\data.pce C:%s" % self.path("data.pce").replace("/", "\\"),
-                     "copy data.pce hardlink", "copy symlink data.pce", "copy data.pce symlink"]:
+                     "copy data.pce hardlink", "copy symlink data.pce"]:
             with self.subTest(line=line):
                 self.assertEqual(self.command(line), (1, SAME_FILE))
                 self.assertEqual(self.get("data.pce"), b"keep me")
@@ -292,16 +293,30 @@ class ShellTest(unittest.TestCase):
                          (0, COPIED))
         self.assertEqual(stat.S_IMODE(os.stat(self.path("existing")).st_mode), 0o640)
 
-    def test_symbolic_link_destination_is_written_through(self):
+    def test_symbolic_link_destination_is_replaced_and_its_target_kept(self):
+        # A link planted where the copy goes, to a file elsewhere or to
+        # nothing: the link gives way to the copy and what it pointed to is
+        # never written or made.
+        elsewhere = tempfile.mkdtemp(prefix="rp-elsewhere-")
+        self.addCleanup(shutil.rmtree, elsewhere, ignore_errors=True)
+        target = os.path.join(elsewhere, "target")
+        with open(target, "wb") as f:
+            f.write(b"old")
+        os.chmod(target, 0o600)
         self.put("a", b"new")
-        self.put("target", b"old")
-        os.symlink("target", self.path("link"))
-        os.symlink("nowhere", self.path("dangling"))
-        self.assertEqual(self.command("copy a link"), (0, COPIED))
-        self.assertTrue(os.path.islink(self.path("link")))
-        self.assertEqual(self.get("target"), b"new")
-        self.assertEqual(self.command("copy a dangling"), (1, not_a_file(b"dangling")))
-        self.assertEqual(self.listing(), ["a", "dangling", "link", "target"])
+        cases = [("link", target), ("dangling", os.path.join(elsewhere, "no")),
+                 ("to_source", "a")]  # the source itself: the copy is no copy onto itself
+        for link, points_to in cases:
+            with self.subTest(link):
+                os.symlink(points_to, self.path(link))
+                self.assertEqual(self.command("copy a " + link), (0, COPIED))
+                self.assertFalse(os.path.islink(self.path(link)))
+                self.assertEqual(self.get(link), b"new")
+        self.assertEqual(sorted(os.listdir(elsewhere)), ["target"])
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"old")
+        self.assertEqual(self.get("a"), b"new")
+        self.assertEqual(self.listing(), ["a", "dangling", "link", "to_source"])
 
     def on_terminal(self, line):
         """Runs a command with standard output on a terminal; returns (status, bytes shown)."""
