@@ -23,6 +23,12 @@ if [ -n "${FUZZ_RUNS:-}" ]; then
   limit=(-runs="$FUZZ_RUNS")
   what_limit="$FUZZ_RUNS inputs each"
 fi
+# FUZZ_FORK, when set, runs each target in that many worker processes
+# (libFuzzer's fork mode); the input count is then theirs together.
+if [ -n "${FUZZ_FORK:-}" ]; then
+  limit+=(-fork="$FUZZ_FORK")
+  what_limit="$what_limit, $FUZZ_FORK workers each"
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-fuzz
 
@@ -99,6 +105,12 @@ for what in "${targets[@]}"; do
   done_line=$(grep -a '^Done [0-9]* runs in' "$scratch/log" | tail -1)
   runs=$(echo "$done_line" | sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) .*/\1/p')
   took=$(echo "$done_line" | sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) .*/\2/p')
+  if [ -z "$done_line" ] && grep -aq '^INFO: fuzzed for [0-9]* iterations' "$scratch/log"; then
+    # Fork mode: the workers' total, and the time at the exit.
+    runs=$(grep -a '^INFO: fuzzed for' "$scratch/log" | tail -1 | sed -n 's/^INFO: fuzzed for \([0-9]*\) .*/\1/p')
+    took=$(cat "$scratch/seconds")
+    done_line="fork"
+  fi
   if [ -z "$done_line" ]; then
     # Stopped early: the last "#<runs> ..." progress line says how far it got.
     last=$(grep -a '^#[0-9]' "$scratch/log" | tail -1)

@@ -5,6 +5,8 @@
 #
 #   fuzz/run-long.sh [COUNT] [what...]     COUNT defaults to 10000000
 #
+# FUZZ_FORK=N runs each target in N worker processes, which share the
+# count (for a target whose inputs are large, such as conversion).
 # Prints, for each target, its seconds, executions and executions per
 # second; exits non-zero when a target finds anything (see fuzz/run-all.sh).
 set -uo pipefail
