@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitLowLevel = 255;
+constexpr FatalCode kDirectoryHeld = 70;  // "Zugriff nicht gestattet", as a file held by another
 
 bool atLeast(DosVersion version, uint8_t major, uint8_t minor) {
   return version.major > major || (version.major == major && version.minor >= minor);
@@ -68,6 +69,10 @@ void startRun(TextIo& p) {
   p.end.keyboardTaken = true;
 
   if (!memory.stackReserve) raiseFatal(p, message::kOutOfStack);
+
+  // One run per directory: a second one would write the same files. It
+  // ends here, before anything of the run is done.
+  if (!host.holdCurrentDirectory().ok()) raiseFatal(p, kDirectoryHeld);
 }
 
 }  // namespace rp

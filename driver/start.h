@@ -1,5 +1,6 @@
 // The start of the run: the version, memory and stack checks, the display's
-// state, the handlers and the keyboard watch, in that order.
+// state, the handlers, the keyboard watch and the current directory, in
+// that order.
 #pragma once
 
 namespace rp {
@@ -15,6 +16,8 @@ struct TextIo;
 //   no dynamic memory        9803h
 //   (interactive console decided, keyboard watch armed)
 //   too little stack left    9007h, with the location text of the start
+//   another run holds the    70, with the location text of the start
+//   current directory
 // What has been taken over is noted in p.end as it happens, so that the
 // end puts back exactly that.
 void startRun(TextIo& p);

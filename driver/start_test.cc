@@ -73,7 +73,22 @@ TEST(StartRun, TakesOverHandlersCursorAndKeyboard) {
   EXPECT_TRUE(s.f.machine.keyboard.armed);
   EXPECT_EQ(s.f.process.end.cursorShape.start, 11);
   EXPECT_EQ(s.f.process.end.cursorShape.end, 12);
+  EXPECT_TRUE(s.host.directoryHeld);
   EXPECT_EQ(s.f.machine.console.output, "");
+}
+
+TEST(StartRun, ACurrentDirectoryThatAnotherRunHoldsEndsTheRunWithError70) {
+  Start s;
+  s.host.directoryHeldByOther = true;
+  EXPECT_EQ(s.run(), 1);
+  EXPECT_EQ(s.f.machine.console.output,
+            "\r\nZugriff nicht gestattet in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse " +
+                std::string(stepAddress(Step::kStart).text()) + "\r\n" + kPrompt);
+  EXPECT_FALSE(s.host.directoryHeld);
+  EXPECT_TRUE(s.host.executions.empty());
+  EXPECT_EQ(s.host.faultHandler, nullptr);
+  EXPECT_FALSE(s.f.machine.display.cursorHidden);
+  EXPECT_FALSE(s.f.machine.keyboard.armed);
 }
 
 TEST(StartRun, InteractiveOnlyWhenStandardOutputAndInputAreTheConsole) {

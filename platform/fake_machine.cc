@@ -317,6 +317,12 @@ Status FakeHost::execute(std::string_view program, std::string_view commandText,
   return Status::success();
 }
 
+Status FakeHost::holdCurrentDirectory() {
+  if (directoryHeldByOther) return Status::dosError(dos::kSharingViolation);
+  directoryHeld = true;
+  return Status::success();
+}
+
 void FakeHost::terminate(int status) {
   ++exits;
   throw ProcessExit{status};

@@ -217,6 +217,9 @@ class FakeHost final : public Host {
   Memory memory() override { return mem; }
   void takeOverFaults(FaultHandler handler) override { faultHandler = handler; }
   void putBackFaults() override { faultHandler = nullptr; }
+  bool directoryHeldByOther = false;  // another run holds the current directory
+  bool directoryHeld = false;         // this run holds it
+  Status holdCurrentDirectory() override;
 
  protected:
   void terminate(int status) override;

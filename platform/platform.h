@@ -4,6 +4,11 @@
 // in-memory fakes for tests (platform/fake_*.h). Nothing above platform/
 // includes a POSIX header. Every name that crosses these interfaces is a DOS
 // name, resolved onto the host by platform/dos_names.h.
+//
+// Contracts added since the first POSIX side, for the other hosts to
+// follow: Host::holdCurrentDirectory(); Keyboard::arm() takes every signal
+// that asks the process to end, and hands the handler at arm() a request
+// that came while it was out.
 #pragma once
 
 #include <cstddef>
@@ -211,6 +216,12 @@ class Host {
   // Puts handler in place for the processor's faults, and takes it out.
   virtual void takeOverFaults(FaultHandler handler) = 0;
   virtual void putBackFaults() = 0;
+  // Holds the current directory for this process alone until the process
+  // ends, so that a second run there cannot write the same files: returns
+  // kSharingViolation at once, holding nothing, when another process holds
+  // it. Nothing is made in the directory for it. Where the host cannot
+  // hold a directory the call succeeds and holds nothing.
+  virtual Status holdCurrentDirectory() = 0;
   // Ends the process with the exit status. Console and display are flushed.
   [[noreturn]] void exitProcess(int status) {
     terminate(status);

@@ -13,11 +13,19 @@
 // redraws. SIGPIPE is caught and does nothing, so that a closed standard
 // output makes its writes fail (and be ignored) instead of ending the run
 // before its files are closed.
+//
+// The current directory is held with flock(2) on the directory itself,
+// opened once and kept open until the process ends (close-on-exec, so the
+// interpreter holds nothing). A file system that refuses the lock (some
+// network ones) holds nothing: the run goes on as before.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <iterator>
 
@@ -166,6 +174,24 @@ class PosixHost final : public Host {
     sigemptyset(&pipe.sa_mask);
     pipe.sa_flags = SA_RESTART;
     ::sigaction(SIGPIPE, &pipe, &savedOther_[1]);
+  }
+
+  Status holdCurrentDirectory() override {
+    int fd;
+    do {
+      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::success();
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      return held ? Status::dosError(dos::kSharingViolation) : Status::success();
+    }
+    return Status::success();  // fd stays open: the lock ends with the process
   }
 
   void putBackFaults() override {

@@ -1,0 +1,139 @@
+"""The working directory of a run, on real directories: the program's own
+files land where its working copy was made, whatever twins or unlistable
+parents lie on the way, and one run at a time holds a directory.
+
+The runs have standard input from /dev/null, output to a pipe and no
+controlling terminal, and use the project's own interpreter unless said.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import filters  # noqa: E402
+import runs  # noqa: E402
+from runs import BANNER, PROGRAM  # noqa: E402
+
+NOBODY = 65534
+ONE_RULE = filters.FIRST_LINE + b"\r\n" + filters.record(0)
+ONE_ROW = filters.HEADER + b";".join(b'"%s"' % f for f in filters.expected_row(0)) + b"\r\n"
+
+
+def run(cwd, argument, user=None, env=None):
+    """Runs ruleport in cwd; returns (status, standard output)."""
+    def become_user():
+        if user is not None:
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+    done = subprocess.run([PROGRAM, argument], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          preexec_fn=become_user, start_new_session=True, timeout=30)
+    return done.returncode, done.stdout
+
+
+class OwnFilesTest(runs.Case):
+    def put(self, path, data):
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def assert_converted_here(self, cwd, status, out):
+        self.assertEqual(status, 0, out)
+        self.assertTrue(out.endswith(b"*\r\n1 rules.\r\n"), out)
+        self.assertEqual(self.read(cwd, "RULEPORT.FIL"), ONE_RULE)
+        self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
+        self.assertEqual(self.read(cwd, "RULEPORT.OUT"), filters.FIRST_LINE + b"\r\n")
+
+    def test_a_case_twin_of_the_working_directory_is_left_alone(self):
+        # t/Work is where the run is; t/WORK, spelt as the upper-case full
+        # name, holds a stale working copy and table from another run.
+        top = self.scratch()
+        cwd = os.path.join(top, "t", "Work")
+        twin = os.path.join(top, "t", "WORK")
+        os.makedirs(cwd)
+        os.makedirs(twin)
+        stale = {"RULEPORT.FIL": filters.FIRST_LINE + b"\r\n", "RULEPORT.CSV": b"old table"}
+        for name, data in stale.items():
+            self.put(os.path.join(twin, name), data)
+        self.put(os.path.join(cwd, "filters.pce"), ONE_RULE)
+        status, out = run(cwd, "filters.pce")
+        self.assert_converted_here(cwd, status, out)
+        self.assertEqual(sorted(os.listdir(twin)), sorted(stale))
+        for name, data in stale.items():
+            self.assertEqual(self.read(twin, name), data)
+
+    def test_a_parent_that_can_be_entered_but_not_listed(self):
+        # As a user whom the file modes bind: nobody when the tests run as
+        # root. The parent's entries cannot be listed, so no case-insensitive
+        # match can be made there.
+        top = self.scratch()
+        os.chmod(top, 0o755)
+        parent = os.path.join(top, "p")
+        cwd = os.path.join(parent, "Work")
+        os.makedirs(cwd)
+        self.put(os.path.join(cwd, "filters.pce"), ONE_RULE)
+        user = None
+        if os.geteuid() == 0:
+            user = NOBODY
+            os.chown(cwd, NOBODY, -1)
+            os.chown(os.path.join(cwd, "filters.pce"), NOBODY, -1)
+        os.chmod(parent, 0o711)
+        self.addCleanup(os.chmod, parent, 0o755)
+        status, out = run(cwd, "filters.pce", user=user)
+        self.assert_converted_here(cwd, status, out)
+
+
+class OneRunPerDirectoryTest(runs.Case):
+    def test_a_second_run_in_a_held_directory_ends_at_once_and_touches_nothing(self):
+        cwd = self.scratch()
+        feed = filters.EndlessFilterFile(cwd)
+        first = subprocess.Popen([PROGRAM, "filters.pce"], cwd=cwd,
+                                 env=dict(os.environ, COMSPEC=runs.NO_COPY),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(first.kill)
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        table = os.path.join(cwd, "RULEPORT.CSV")
+        self.wait_until(lambda: runs.size(table) > 100000, "the first run writes rows")
+
+        # The second run's interpreter would copy a filter file of its own
+        # over the first run's working copy.
+        with open(os.path.join(cwd, "other.pce"), "wb") as f:
+            f.write(ONE_RULE)
+        before = sorted(os.listdir(cwd))
+        started = time.monotonic()
+        status, out = run(cwd, "other.pce")
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(status, 1, out)
+        self.assertRegex(out, rb"\A\r\nZugriff nicht gestattet" + runs.LOCATION.encode() +
+                         rb"\r\n\Z")
+        self.assertEqual(sorted(os.listdir(cwd)), before)
+        self.assertTrue(os.path.exists(os.path.join(cwd, "RULEPORT.FIL")))
+
+        # The first run goes on, and ends with its own rows whole.
+        size = runs.size(table)
+        self.wait_until(lambda: runs.size(table) > size, "the first run goes on")
+        feed.stop()
+        feed.close()
+        self.assertEqual(first.wait(timeout=30), 0)
+        rows, cut = filters.parse_table(self.read(cwd, "RULEPORT.CSV"))
+        self.assertEqual(cut, [])
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(feed.written)])
+
+        # Once it has ended the directory is free.
+        os.remove(os.path.join(cwd, "RULEPORT.FIL"))
+        status, out = run(cwd, "other.pce")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
+        self.assertTrue(out.startswith(BANNER), out)
+
+
+if __name__ == "__main__":
+    runs.require_program()
+    unittest.main()
