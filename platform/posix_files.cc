@@ -8,9 +8,11 @@
 //   cutting the file, so a file that someone else holds is never cut.
 // - Reading or writing a handle that is open the other way only gives
 //   kAccessDenied, as DOS does, not the host's "bad descriptor".
-// - deviceInfo(): a terminal is a character device with both console bits;
-//   any other character device (/dev/null, a printer) is one without them;
-//   regular files, pipes and sockets are files.
+// - deviceInfo(): the controlling terminal is a character device with both
+//   console bits; any other character device (/dev/null, a printer, a
+//   terminal that is not the controlling one, any terminal when the process
+//   has none) is one without them; regular files, pipes and sockets are
+//   files.
 // - On what is not a regular file a zero-byte write cuts nothing and
 //   seekEnd() moves nothing; both succeed.
 // - SIGXFSZ is ignored from the first use on (unless a handler is in place), so that going over the file
@@ -76,6 +78,14 @@ Status closeWith(int fd, Status status) {
 Status transferError(int fd, int err) {
   if (err == EBADF && fcntl(fd, F_GETFD) != -1) return Status::dosError(dos::kAccessDenied);
   return statusFromErrno(err);
+}
+
+// True when fd, a character device described by info, is the controlling
+// terminal: the keyboard and the display are that terminal, not fd.
+bool isControllingTerminal(int fd, const struct stat& info) {
+  const int tty = terminal::fd();
+  struct stat own;
+  return tty >= 0 && isatty(fd) == 1 && fstat(tty, &own) == 0 && own.st_rdev == info.st_rdev;
 }
 
 bool isRegularFile(int fd) {
@@ -186,7 +196,7 @@ class PosixFiles final : public Files {
     *info = DeviceInfo{};
     if (S_ISCHR(st.st_mode)) {
       info->characterDevice = true;
-      info->consoleInput = info->consoleOutput = isatty(handle) == 1;
+      info->consoleInput = info->consoleOutput = isControllingTerminal(handle, st);
     }
     return Status::success();
   }
