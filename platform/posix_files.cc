@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,13 +81,10 @@ Status transferError(int fd, int err) {
   return statusFromErrno(err);
 }
 
-// True when fd, a character device described by info, is the controlling
-// terminal: the keyboard and the display are that terminal, not fd.
-bool isControllingTerminal(int fd, const struct stat& info) {
-  const int tty = terminal::fd();
-  struct stat own;
-  return tty >= 0 && isatty(fd) == 1 && fstat(tty, &own) == 0 && own.st_rdev == info.st_rdev;
-}
+// True when fd is the controlling terminal: the keyboard and the display
+// are that terminal, so only it is the console. The terminal's session is
+// told only to a process of which it is the controlling terminal.
+bool isControllingTerminal(int fd) { return isatty(fd) == 1 && tcgetsid(fd) != -1; }
 
 bool isRegularFile(int fd) {
   struct stat info;
@@ -196,7 +194,7 @@ class PosixFiles final : public Files {
     *info = DeviceInfo{};
     if (S_ISCHR(st.st_mode)) {
       info->characterDevice = true;
-      info->consoleInput = info->consoleOutput = isControllingTerminal(handle, st);
+      info->consoleInput = info->consoleOutput = isControllingTerminal(handle);
     }
     return Status::success();
   }

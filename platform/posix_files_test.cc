@@ -101,7 +101,9 @@ TEST_F(PosixFilesInDirectory, DeviceInfoTellsTerminalsDevicesAndFiles) {
     DeviceInfo expected;
   };
   const Case cases[] = {
-      {"terminal", terminal, {true, true, true}},
+      // The console is the controlling terminal only, which this pty is
+      // not (tests/standard_streams_test.py runs one that is).
+      {"a terminal that is not the controlling one", terminal, {true, false, false}},
       {"null device", null, {true, false, false}},
       {"pipe", pipeEnds[1], {false, false, false}},
   };
