@@ -129,6 +129,10 @@ class WindowsHost final : public Host {
     installed_ = nullptr;
   }
 
+  // Not held on this host yet: the call holds nothing, which the contract
+  // allows where the host cannot hold a directory.
+  Status holdCurrentDirectory() override { return Status::success(); }
+
  protected:
   void terminate(int status) override {
     console::flushOutput();
