@@ -24,10 +24,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/posix_cursor_reports.h"
 #include "platform/posix_machine.h"
 #include "platform/posix_plain_display.h"
 #include "platform/posix_terminal.h"
 #include "platform/vt_screen.h"
+#include "platform/vt_sequences.h"
 
 namespace rp {
 namespace {
@@ -243,7 +245,7 @@ bool readReportDirectly(int fd, int* row, int* column) {
   bool haveMode = ::tcgetattr(fd, &mode) == 0;
   if (haveMode) wasRaw = (mode.c_lflag & ICANON) == 0;
   if (!wasRaw && !terminal::enterRawMode()) return false;
-  terminal::writeAll(fd, "\033[6n");
+  terminal::writeAll(fd, vt::kAskCursorPosition);
   char reply[64];
   size_t got = 0;
   long deadline = nowNs() + kCursorReportTimeoutMs * 1'000'000L;
@@ -274,7 +276,7 @@ void PosixDisplay::readCursor(int* row, int* column) {
   bool found;
   if (terminal::readerRunning()) {
     terminal::expectCursorReport();
-    terminal::writeAll(fd_, "\033[6n");
+    terminal::writeAll(fd_, vt::kAskCursorPosition);
     found = terminal::waitForCursorReport(kCursorReportTimeoutMs, &r, &c);
   } else {
     found = readReportDirectly(fd_, &r, &c);

@@ -30,6 +30,7 @@
 
 #include "platform/key_buffer.h"
 #include "platform/key_decoder.h"
+#include "platform/posix_cursor_reports.h"
 #include "platform/posix_terminal.h"
 
 namespace rp {

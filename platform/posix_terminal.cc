@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+
+#include "platform/vt_sequences.h"
 
 namespace rp::terminal {
 namespace {
@@ -27,14 +26,6 @@ struct State {
   std::atomic<int> regionBottom{0};
   std::atomic<bool> cursorHidden{false};
   std::atomic<bool> redraw{false};
-  std::atomic<bool> reader{false};
-
-  std::mutex reportLock;
-  std::condition_variable reportArrived;
-  bool reportExpected = false;  // guarded by reportLock
-  bool reportReady = false;
-  int reportRow = 0, reportColumn = 0;
-  std::atomic<bool> expectingReport{false};
 };
 
 State& state() {
@@ -42,17 +33,33 @@ State& state() {
   return s;
 }
 
-// Decimal digits of value (0 to 9999) at out; returns the end.
-char* putNumber(int value, char* out) {
-  char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < 8);
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
+// Sequences put together on the stack, for one write that a signal handler
+// may make.
+class Sequences {
+ public:
+  Sequences& operator<<(std::string_view piece) {
+    for (char c : piece) {
+      if (size_ < sizeof bytes_) bytes_[size_++] = c;
+    }
+    return *this;
+  }
+  // Decimal digits of value (0 to 9999).
+  Sequences& operator<<(int value) {
+    char digits[8];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0 && n < 8);
+    while (n > 0) *this << std::string_view(&digits[--n], 1);
+    return *this;
+  }
+  std::string_view bytes() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[64];
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -135,20 +142,10 @@ void restore() {
   if (s.rawMode.load() && s.haveOriginal.load()) ::tcsetattr(tty, TCSANOW, &s.original);
   bool region = s.regionTop.load() > 0;
   bool hidden = s.cursorHidden.load();
-  if (region) {
-    // DECSTBM homes the cursor: save and restore it around the reset.
-    static constexpr std::string_view kNoRegion =
-        "\0337"    // save the cursor
-        "\033[r"   // scrolling region: the whole screen
-        "\0338";   // back to the saved cursor
-    writeAll(tty, kNoRegion);
-  }
-  if (region || hidden) {
-    static constexpr std::string_view kVisible =
-        "\033[0m"     // normal attributes
-        "\033[?25h";  // cursor visible
-    writeAll(tty, kVisible);
-  }
+  Sequences out;
+  if (region) out << vt::kSaveCursor << vt::kWholeScreenRegion << vt::kRestoreCursor;
+  if (region || hidden) out << vt::kNormalAttributes << vt::kShowCursor;
+  writeAll(tty, out.bytes());
   errno = saved;
 }
 
@@ -159,24 +156,14 @@ void resume() {
   int saved = errno;
   bool raw = s.rawMode.load();
   if (raw) ::tcsetattr(tty, TCSANOW, &s.raw);
-  char out[32];
-  char* end = out;
+  Sequences out;
   int top = s.regionTop.load();
   int bottom = s.regionBottom.load();
   bool region = top > 0 && bottom >= top;
-  if (region) {
-    *end++ = '\033';
-    *end++ = '[';
-    end = putNumber(top, end);
-    *end++ = ';';
-    end = putNumber(bottom, end);
-    *end++ = 'r';
-  }
+  if (region) out << vt::kRegionStart << top << ";" << bottom << vt::kRegionEnd;
   bool hidden = s.cursorHidden.load();
-  if (hidden) {
-    for (char c : std::string_view("\033[?25l")) *end++ = c;
-  }
-  writeAll(tty, std::string_view(out, static_cast<size_t>(end - out)));
+  if (hidden) out << vt::kHideCursor;
+  writeAll(tty, out.bytes());
   // Only a terminal that the program held shows its picture; one handed
   // to the interpreter shows the interpreter's.
   if (raw || region || hidden) s.redraw.store(true);
@@ -187,47 +174,6 @@ bool takeRedrawRequest() {
   State& s = state();
   if (!s.redraw.load(std::memory_order_relaxed)) return false;
   return s.redraw.exchange(false);
-}
-
-void setReaderRunning(bool running) { state().reader.store(running); }
-bool readerRunning() { return state().reader.load(); }
-
-void expectCursorReport() {
-  State& s = state();
-  std::lock_guard<std::mutex> hold(s.reportLock);
-  s.reportExpected = true;
-  s.reportReady = false;
-  s.expectingReport.store(true);
-}
-
-bool cursorReportExpected() { return state().expectingReport.load(); }
-
-void postCursorReport(int row, int column) {
-  State& s = state();
-  {
-    std::lock_guard<std::mutex> hold(s.reportLock);
-    if (!s.reportExpected) return;
-    s.reportExpected = false;
-    s.expectingReport.store(false);
-    s.reportReady = true;
-    s.reportRow = row;
-    s.reportColumn = column;
-  }
-  s.reportArrived.notify_all();
-}
-
-bool waitForCursorReport(int timeoutMs, int* row, int* column) {
-  State& s = state();
-  std::unique_lock<std::mutex> hold(s.reportLock);
-  bool ready = s.reportArrived.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                                        [&s] { return s.reportReady; });
-  s.reportExpected = false;
-  s.expectingReport.store(false);
-  if (!ready) return false;
-  s.reportReady = false;
-  *row = s.reportRow;
-  *column = s.reportColumn;
-  return true;
 }
 
 }  // namespace rp::terminal

@@ -59,18 +59,6 @@ void resume();
 // the display's.
 bool takeRedrawRequest();
 
-// Cursor position reports. The display asks the terminal with ESC[6n; while
-// the keyboard's reader thread runs, that thread receives the answer and
-// posts it here, else the display reads it itself.
-void setReaderRunning(bool running);
-bool readerRunning();
-void expectCursorReport();
-// True when a report is awaited; the reader then posts the next one.
-bool cursorReportExpected();
-void postCursorReport(int row, int column);
-// Waits up to timeoutMs for a report posted since expectCursorReport().
-bool waitForCursorReport(int timeoutMs, int* row, int* column);
-
 // The order of the console's and the display's output on the terminal: each
 // calls the other's function before it collects anything.
 // Sends what the console has collected (posix_console.cc).

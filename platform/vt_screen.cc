@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/vt_sequences.h"
 
 namespace rp {
 namespace {
@@ -22,7 +23,7 @@ char* putNumber(int value, char* out) {
 }  // namespace
 
 std::string_view attributeSequence(uint8_t attribute, char* out) {
-  if (attribute == 7) return "\033[0m";
+  if (attribute == 7) return vt::kNormalAttributes;
   // The PC's colour numbers (blue = 1, red = 4) against the terminal's
   // (red = 1, blue = 4).
   static constexpr char kColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -73,11 +74,11 @@ void VtScreen::appendNumber(int value) {
 void VtScreen::moveTo(int row, int column) {
   if (known_ && row_ == row && column_ == column) return;
   room(kSequenceRoom);
-  append("\033[");
+  append(vt::kCursorToStart);
   appendNumber(row);
   append(";");
   appendNumber(column);
-  append("H");
+  append(vt::kCursorToEnd);
   known_ = true;
   row_ = row;
   column_ = column;
@@ -159,47 +160,51 @@ void VtScreen::clearRows(int top, int bottom, uint8_t attribute) {
   }
   useAttribute(attribute);
   if (top == 1 && bottom == rows_) {
-    append("\033[2J");  // the whole screen; the cursor stays
+    append(vt::kClearScreen);
     return;
   }
   for (int r = top; r <= bottom; ++r) {
     moveTo(r, 1);
-    append("\033[2K");
+    append(vt::kClearLine);
   }
 }
 
 void VtScreen::bell() { append("\a"); }
 
-// DECSTBM homes the cursor: it is saved (DECSC) and put back (DECRC)
-// around it, so that the cursor stays where it was.
+// The region is set between a save and a restore of the cursor, which
+// setting it would home.
 void VtScreen::setRegion(int top, int bottom) {
   if (top == 1 && bottom == rows_) {
     resetRegion();
     return;
   }
   room(kSequenceRoom);
-  append("\0337\033[");
+  append(vt::kSaveCursor);
+  append(vt::kRegionStart);
   appendNumber(top);
   append(";");
   appendNumber(bottom);
-  append("r\0338");
+  append(vt::kRegionEnd);
+  append(vt::kRestoreCursor);
   regionTop_ = top;
   regionBottom_ = bottom;
 }
 
 void VtScreen::resetRegion() {
-  append("\0337\033[r\0338");
+  append(vt::kSaveCursor);
+  append(vt::kWholeScreenRegion);
+  append(vt::kRestoreCursor);
   regionTop_ = 0;
   regionBottom_ = 0;
 }
 
 void VtScreen::hideCursor() {
-  append("\033[?25l");
+  append(vt::kHideCursor);
   hidden_ = true;
 }
 
 void VtScreen::showCursor() {
-  append("\033[?25h");
+  append(vt::kShowCursor);
   hidden_ = false;
 }
 
@@ -221,7 +226,8 @@ void VtScreen::forgetCursor() {
 
 void VtScreen::redraw() {
   forgetCursor();
-  append("\033[0m\033[2J");
+  append(vt::kNormalAttributes);
+  append(vt::kClearScreen);
   shownAttribute_ = 7;
   for (int r = 1; r <= rows_; ++r) sendCells(r, 1, columns_);
 }
