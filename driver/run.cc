@@ -12,6 +12,7 @@
 #include "rules/rule_table.h"
 #include "system/fatal.h"
 #include "textio/file_output.h"
+#include "textio/output_statement.h"
 #include "textio/line_input.h"
 #include "textio/number_text.h"
 #include "textio/screen_writer.h"

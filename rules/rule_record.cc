@@ -7,7 +7,7 @@
 
 #include "rules/field_words.h"
 #include "system/fatal.h"
-#include "textio/file_output.h"
+#include "textio/output_statement.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"
 #include "textio/text.h"

@@ -9,6 +9,7 @@
 #include "system/fatal.h"
 #include "textio/block_copy.h"
 #include "textio/file_output.h"
+#include "textio/output_statement.h"
 #include "textio/line_input.h"
 #include "textio/text.h"
 #include "textio/text_io.h"

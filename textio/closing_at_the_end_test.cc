@@ -9,7 +9,7 @@
 #include "system/fatal.h"
 #include "system/step_address.h"
 #include "textio/fake_text_io.h"
-#include "textio/file_output.h"
+#include "textio/output_statement.h"
 #include "textio/line_input.h"
 
 namespace rp {

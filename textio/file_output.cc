@@ -1,5 +1,4 @@
-// Output statements, the width rule, file output through the 512-byte
-// buffer, and closing files.
+// File output through the 512-byte buffer, and closing files.
 #include "textio/file_output.h"
 
 #include <algorithm>
@@ -7,15 +6,13 @@
 
 #include "system/fatal.h"
 #include "textio/critical_errors.h"
-#include "textio/screen_writer.h"
+#include "textio/output_statement.h"
 #include "textio/text_io.h"
 
 namespace rp {
 namespace {
 
 constexpr char kCr = 0x0D;
-constexpr char kLf = 0x0A;
-constexpr char kFileLineEnd[] = {kCr, kLf};
 
 bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
 
@@ -62,7 +59,7 @@ FatalCode closeAndRelease(TextIo& p, OpenFile& file) {
   Status status = p.platform.files.close(file.handle);
   FatalCode error = status.ok() ? 0 : writeFailureNumber(p, file, status);
   p.files.remove(&file);
-  p.outputFile = 0;
+  endOutput(p);
   return error;
 }
 
@@ -78,38 +75,6 @@ void countColumns(OpenFile& file, const char* bytes, size_t n) {
     }
   }
   file.column = column;
-}
-
-void writeToFile(TextIo& p, OpenFile& file, Text bytes) {
-  putItemBytes(p, file, bytes.data(), bytes.size());
-}
-
-// The width rule: whether an item of length bytes at column (counted from 0)
-// of a target of width starts with a line end.
-bool needsLineEnd(int width, int column, size_t length) {
-  return width != 255 && column != 0 &&
-         (length >= 256 || column > width || static_cast<size_t>(width - column) < length);
-}
-
-// The target of the current statement: a file, or nullptr for the screen.
-OpenFile* target(TextIo& p) { return p.outputFile == 0 ? nullptr : p.files.find(p.outputFile); }
-
-// The width rule, then the bytes of text, to the target.
-void writeItem(TextIo& p, OpenFile* file, Text text) {
-  int width = file ? file->width : p.screen.screenWidth;
-  int column = file ? file->column : screenColumn(p);
-  if (needsLineEnd(width, column, text.size())) {
-    if (file) {
-      writeToFile(p, *file, Text(kFileLineEnd, 2));
-    } else {
-      writeScreenLineEnd(p);
-    }
-  }
-  if (file) {
-    writeToFile(p, *file, text);
-  } else {
-    writeToScreen(p, text);
-  }
 }
 
 // closeFile() of an open record: the waiting bytes, the move to the end,
@@ -132,15 +97,6 @@ void closeRecord(TextIo& p, OpenFile& file) {
   if (error != 0) raiseFatal(p, error);
 }
 
-// The file open for output under number. Errors: 52 not open or out of
-// range; 54 opened for input.
-OpenFile& outputFileNumbered(TextIo& p, int number) {
-  OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
-  if (file == nullptr) raiseFatal(p, 52);
-  if (file->mode != FileMode::kOutput) raiseFatal(p, 54);
-  return *file;
-}
-
 }  // namespace
 
 void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
@@ -155,32 +111,12 @@ void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
   }
 }
 
-void selectOutput(TextIo& p, int number) {
-  outputFileNumbered(p, number);
-  p.outputFile = number;
+OpenFile& outputFile(TextIo& p, int number) {
+  OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
+  if (file == nullptr) raiseFatal(p, 52);
+  if (file->mode != FileMode::kOutput) raiseFatal(p, 54);
+  return *file;
 }
-
-OpenFile& outputFile(TextIo& p, int number) { return outputFileNumbered(p, number); }
-
-void beginItemToFileWithWidth(TextIo& p, OpenFile& file, size_t length) {
-  if (needsLineEnd(file.width, file.column, length)) writeToFile(p, file, Text(kFileLineEnd, 2));
-}
-
-void writeText(TextIo& p, Text text) { writeItem(p, target(p), text); }
-
-void writeTextLine(TextIo& p, Text text) {
-  OpenFile* file = target(p);
-  writeItem(p, file, text);
-  if (file) {
-    // A flush inside writeItem() leaves the record where it is.
-    writeToFile(p, *file, Text(kFileLineEnd, 2));
-  } else {
-    writeScreenLineEnd(p);
-  }
-  endOutput(p);
-}
-
-void endOutput(TextIo& p) { p.outputFile = 0; }
 
 void flushOutput(TextIo& p, OpenFile& file) {
   FlushResult result = flushBuffer(p, file);
@@ -198,7 +134,7 @@ void closeFile(TextIo& p, int number) {
 
 void closeAllFiles(TextIo& p) {
   while (p.files.count > 0) closeRecord(p, p.files.records[0]);
-  p.outputFile = 0;
+  endOutput(p);
 }
 
 }  // namespace rp

@@ -1,47 +1,24 @@
-// Output statements, file output through 512-byte buffers, and closing.
+// File output through the 512-byte buffer of each open file: storing
+// bytes, writing the buffer, and closing.
 //
-// An output statement is an optional selectOutput(), one writeText() or
-// writeTextLine(), and the end of the statement. The target is the screen
-// unless a statement has selected a file.
+// Bytes reach the file in one system write whenever the buffer is full and
+// more are to come, and the rest at the close; nothing is written at the
+// end of a statement or a line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/open_file.h"
-#include "textio/text.h"
 #include "textio/text_io.h"
 
 namespace rp {
 
-struct TextIo;
-
-// Makes file number the target of the current statement. Errors: 52 not
-// open or out of range; 54 opened for input.
-void selectOutput(TextIo& p, int number);
-// The width rule, then the bytes of text, to the target. No line end.
-void writeText(TextIo& p, Text text);
-// As writeText(), then the target's line end; ends the statement.
-void writeTextLine(TextIo& p, Text text);
-// Ends the statement: the target is the screen again. Writes nothing.
-void endOutput(TextIo& p);
-
 // The file open for output under number, for the statements of a caller
-// that writes to it several times. Errors as for selectOutput().
+// that writes to it several times. Errors: 52 not open or out of range; 54
+// opened for input.
 OpenFile& outputFile(TextIo& p, int number);
-
-// One text item to a file, written in pieces by a caller that knows the
-// item's length but never joins it: beginItemToFile() is selectOutput() of
-// a file found with outputFile(), and the width rule for an item of length
-// bytes; putItemBytes() stores the pieces, which add up to length;
-// endItemToFile() writes the file's line end when lineEnd and ends the
-// statement. The file receives exactly what selectOutput(), writeText() or
-// writeTextLine() of the joined item and endOutput() would give it.
-void beginItemToFileWithWidth(TextIo& p, OpenFile& file, size_t length);
-inline void beginItemToFile(TextIo& p, OpenFile& file, int number, size_t length) {
-  p.outputFile = number;
-  // A file without a line width needs no rule.
-  if (file.width != 255) beginItemToFileWithWidth(p, file, length);
-}
 
 // Stores n bytes in file's buffer, which goes to the file whenever it is
 // full and more bytes are to come.
@@ -69,6 +46,8 @@ inline void copyItemBytes(char* to, const char* bytes, size_t n) {
   }
 }
 
+// Stores a piece of an item: straight into the buffer when it fits there,
+// else as storeBytes() does.
 inline void putItemBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
   if (char* to = itemRoom(file, n)) {
     copyItemBytes(to, bytes, n);
@@ -76,11 +55,6 @@ inline void putItemBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n)
     return;
   }
   storeBytes(p, file, bytes, n);
-}
-
-inline void endItemToFile(TextIo& p, OpenFile& file, bool lineEnd) {
-  if (lineEnd) putItemBytes(p, file, "\r\n", 2);
-  p.outputFile = 0;
 }
 
 // Writes what waits in file's buffer; cuts the file first when cutPending.

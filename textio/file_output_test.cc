@@ -1,4 +1,5 @@
 #include "textio/file_output.h"
+#include "textio/output_statement.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "textio/fake_text_io.h"
-#include "textio/file_output.h"
+#include "textio/output_statement.h"
 
 namespace rp {
 namespace {

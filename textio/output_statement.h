@@ -1,0 +1,49 @@
+// Output statements and the width rule.
+//
+// An output statement is an optional selectOutput(), one writeText() or
+// writeTextLine(), and the end of the statement. The target is the screen
+// unless a statement has selected a file; it is the screen again when the
+// statement ends, when a file is closed and when the end of the process
+// closes the files. Before each item the width rule may put a line end: a
+// target with a line width starts an item that does not fit on a new line.
+#pragma once
+
+#include <cstddef>
+
+#include "textio/file_output.h"
+#include "textio/open_file.h"
+#include "textio/text.h"
+#include "textio/text_io.h"
+
+namespace rp {
+
+// Makes file number the target of the current statement. Errors: 52 not
+// open or out of range; 54 opened for input.
+void selectOutput(TextIo& p, int number);
+// The width rule, then the bytes of text, to the target. No line end.
+void writeText(TextIo& p, Text text);
+// As writeText(), then the target's line end; ends the statement.
+void writeTextLine(TextIo& p, Text text);
+// Ends the statement: the target is the screen again. Writes nothing.
+void endOutput(TextIo& p);
+
+// One text item to a file, written in pieces by a caller that knows the
+// item's length but never joins it: beginItemToFile() is selectOutput() of
+// a file found with outputFile(), and the width rule for an item of length
+// bytes; putItemBytes() stores the pieces, which add up to length;
+// endItemToFile() writes the file's line end when lineEnd and ends the
+// statement. The file receives exactly what selectOutput(), writeText() or
+// writeTextLine() of the joined item and endOutput() would give it.
+void beginItemToFileWithWidth(TextIo& p, OpenFile& file, size_t length);
+inline void beginItemToFile(TextIo& p, OpenFile& file, int number, size_t length) {
+  p.outputFile = number;
+  // A file without a line width needs no rule.
+  if (file.width != 255) beginItemToFileWithWidth(p, file, length);
+}
+
+inline void endItemToFile(TextIo& p, OpenFile& file, bool lineEnd) {
+  if (lineEnd) putItemBytes(p, file, "\r\n", 2);
+  p.outputFile = 0;
+}
+
+}  // namespace rp
