@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace rp {
@@ -27,12 +26,23 @@ TEST(StepAddress, IsTwoGroupsOfFourUpperCaseHexDigits) {
 }
 
 TEST(StepAddress, OneStepOnePairAndEveryStepItsOwn) {
-  std::set<std::string> seen;
-  for (Step step : kSomeSteps) {
-    std::string text(stepAddress(step).text());
-    EXPECT_EQ(text, std::string(stepAddress(step).text()));
-    EXPECT_TRUE(seen.insert(text).second) << "shared by two steps: " << text;
-  }
+  struct Case {
+    Step step;
+    const char* address;
+  } cases[] = {
+      {Step::kStart, "1000:0000"},
+      {Step::kClearScreen, "1000:0100"},
+      {Step::kCopyFilterFile, "1000:0180"},
+      {Step::kCloseFiles, "1000:0210"},
+      {Step::kReadRuleRecord, "1000:0400"},
+      {Step::kWriteHeaderField + 11, "1000:06F0"},
+      {Step::kReadRuleLine, "1000:0800"},
+      {Step::kStopAfterRuleWrong, "1000:0840"},
+      {Step::kReadLastLine + 5, "1000:0970"},
+      {Step::kWriteField, "1000:0C00"},
+      {Step::kWriteField + 11, "1000:0CB0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stepAddress(c.step).text(), c.address);
 }
 
 TEST(StepAddress, KeepsLeadingZerosAndShowsLettersUpperCase) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/run.h"
@@ -262,40 +263,70 @@ const char* opName(Op op) {
   return "?";
 }
 
-// The error number of a critical error on a disk file.
-uint16_t criticalNumber(CriticalError e) {
-  switch (e) {
-    case CriticalError::kWriteProtected: return 70;
-    case CriticalError::kDriveNotReady: return 71;
-    case CriticalError::kUnknownMedia: return 72;
-    default: return 57;
-  }
-}
+// The error number that each failure of each operation must end the run
+// with, when the call is for the working copy (input) or for an output
+// file; 0 when the run goes on as if nothing had happened.
+struct Expected {
+  Op op;
+  std::string_view failure;
+  uint16_t input;
+  uint16_t output;
+};
 
-// The error number that failure of the given call must end the run with;
-// 0 when the run must go on as if nothing had happened. input: the call
-// opens the working copy for input.
+constexpr Expected kExpected[] = {
+    {Op::kOpen, "PathNotFound", 76, 76},
+    {Op::kOpen, "TooManyOpenFiles", 53, 67},
+    {Op::kOpen, "AccessDenied", 75, 75},
+    {Op::kOpen, "SharingViolation", 70, 70},
+    {Op::kOpen, "WriteProtected", 70, 70},
+    {Op::kOpen, "DriveNotReady", 71, 71},
+    {Op::kOpen, "UnknownMedia", 72, 72},
+    {Op::kOpen, "GeneralFailure", 57, 57},
+    {Op::kCreate, "PathNotFound", 76, 76},
+    {Op::kCreate, "TooManyOpenFiles", 53, 67},
+    {Op::kCreate, "AccessDenied", 75, 75},
+    {Op::kCreate, "SharingViolation", 70, 70},
+    {Op::kCreate, "WriteProtected", 70, 70},
+    {Op::kCreate, "DriveNotReady", 71, 71},
+    {Op::kCreate, "UnknownMedia", 72, 72},
+    {Op::kCreate, "GeneralFailure", 57, 57},
+    {Op::kRead, "AccessDenied", 75, 75},
+    {Op::kRead, "SharingViolation", 70, 70},
+    {Op::kRead, "WriteProtected", 70, 70},
+    {Op::kRead, "DriveNotReady", 71, 71},
+    {Op::kRead, "UnknownMedia", 72, 72},
+    {Op::kRead, "GeneralFailure", 57, 57},
+    {Op::kWrite, "AccessDenied", 75, 75},
+    {Op::kWrite, "SharingViolation", 70, 70},
+    {Op::kWrite, "WriteProtected", 70, 70},
+    {Op::kWrite, "DriveNotReady", 71, 71},
+    {Op::kWrite, "UnknownMedia", 72, 72},
+    {Op::kWrite, "GeneralFailure", 57, 57},
+    {Op::kWrite, "ShortWrite", 61, 61},
+    // A refused move to the end leaves the file's bytes as they are.
+    {Op::kSeekEnd, "AccessDenied", 0, 0},
+    {Op::kSeekEnd, "SharingViolation", 0, 0},
+    {Op::kSeekEnd, "WriteProtected", 70, 70},
+    {Op::kSeekEnd, "DriveNotReady", 71, 71},
+    {Op::kSeekEnd, "UnknownMedia", 72, 72},
+    {Op::kSeekEnd, "GeneralFailure", 57, 57},
+    {Op::kClose, "AccessDenied", 75, 75},
+    {Op::kClose, "SharingViolation", 70, 70},
+    {Op::kClose, "WriteProtected", 70, 70},
+    {Op::kClose, "DriveNotReady", 71, 71},
+    {Op::kClose, "UnknownMedia", 72, 72},
+    {Op::kClose, "GeneralFailure", 57, 57},
+};
+
+// The row of kExpected for failure of the given call. input: the call is
+// for the working copy.
 uint16_t expectedError(Op op, const Failure& failure, const FakeFiles::Call& call,
                        bool input) {
-  if (failure.shortBy > 0) return call.size > 0 ? 61 : 0;  // a cut writes nothing to lose
-  if (failure.status.critical) return criticalNumber(*failure.status.critical);
-  uint16_t dosError = failure.status.error;
-  bool held = dosError == dos::kSharingViolation || dosError == dos::kLockViolation;
-  switch (op) {
-    case Op::kOpen:
-    case Op::kCreate:
-      if (dosError == dos::kPathNotFound) return 76;
-      if (held) return 70;
-      if (dosError == dos::kAccessDenied) return 75;
-      return input ? 53 : 67;
-    case Op::kSeekEnd:
-      // A refused move to the end leaves the file's bytes as they are.
-      return 0;
-    case Op::kRead:
-    case Op::kWrite:
-    case Op::kClose:
-      return held ? 70 : 75;
+  if (failure.shortBy > 0 && call.size == 0) return 0;  // a cut writes nothing to lose
+  for (const Expected& e : kExpected) {
+    if (e.op == op && e.failure == failure.name) return input ? e.input : e.output;
   }
+  ADD_FAILURE() << "no expected error for " << opName(op) << ", " << failure.name;
   return 0;
 }
 
