@@ -89,8 +89,8 @@ struct Outcome {
 Outcome convert(const std::string& input, bool rows) {
   rp::FakeMachine machine;
   MemoryFiles files(input);
-  const rp::Platform fake = machine.platform();
-  rp::TextIo p(rp::Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
+  const rp::Machine fake = machine.machine();
+  rp::TextIo p(rp::Machine{files, fake.console, fake.display, fake.keyboard, fake.printer,
                              fake.host});
   rp::RunState run;
   run.conversion.quote = "\"";

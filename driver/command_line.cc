@@ -50,12 +50,12 @@ Handover handOver(TextIo& p) {
     given.keyboard = true;
   }
   // The interpreter's output begins where the program's stopped.
-  Display& display = p.platform.display;
+  Display& display = p.machine.display;
   display.setCursor(p.screen.cursorRow, p.screen.cursorColumn);
   display.release();
   // A redirected screen stream goes through the console: it must be out
   // before the interpreter writes to the same place.
-  p.platform.console.flush();
+  p.machine.console.flush();
   return given;
 }
 
@@ -66,12 +66,12 @@ void takeBack(TextIo& p, const Handover& given) {
   }
 
   ScreenState& s = p.screen;
-  Display& display = p.platform.display;
+  Display& display = p.machine.display;
   int row = s.cursorRow, column = s.cursorColumn;
   display.readCursor(&row, &column);
   s.cursorRow = std::clamp(row, 1, s.screenRows);
   s.cursorColumn = std::clamp(column, 1, s.screenWidth + 1);
-  display.takeOver(s.areaTop, s.areaBottom);
+  display.takeBack(s.areaTop, s.areaBottom);
   if (p.end.cursorTaken) display.hideCursor();
   // Left on the last row, below the text area: one line end scrolls the
   // area and puts the cursor in column 1 of its bottom row. A redirected
@@ -85,11 +85,11 @@ void takeBack(TextIo& p, const Handover& given) {
 
 int runCommandLine(TextIo& p, Text command) {
   if (command.size() > kMaxCommandLength) raiseFatal(p, kIllegalFunctionCall);
-  const std::string path = interpreterPath(p.platform.host);
+  const std::string path = interpreterPath(p.machine.host);
 
   const Handover given = handOver(p);
   int exitStatus = 0;
-  const Status status = p.platform.host.execute(path, command, &exitStatus);
+  const Status status = p.machine.host.execute(path, command, &exitStatus);
   takeBack(p, given);
 
   if (!status.ok()) {

@@ -112,7 +112,7 @@ void runProgram(TextIo& p) {
 
 void clearScreen(TextIo& p) {
   ScreenState& screen = p.screen;
-  Display& display = p.platform.display;
+  Display& display = p.machine.display;
   display.clearRows(screen.areaTop, screen.areaBottom, screen.attribute);
   display.clearRows(screen.screenRows, screen.screenRows, screen.attribute);
   screen.cursorRow = 1;
@@ -121,7 +121,7 @@ void clearScreen(TextIo& p) {
 }
 
 Text readCommandArgument(TextIo& p) {
-  std::string tail = p.platform.host.commandTail();
+  std::string tail = p.machine.host.commandTail();
   Text rest = tail;
   size_t start = 0;
   while (start < rest.size() && rest[start] == ' ') ++start;

@@ -210,7 +210,7 @@ class BreakOnMark final : public Display {
   void hideCursor() override { display_.hideCursor(); }
   void showCursor(CursorShape shape) override { display_.showCursor(shape); }
   void release() override { display_.release(); }
-  void takeOver(int top, int bottom) override { display_.takeOver(top, bottom); }
+  void takeBack(int top, int bottom) override { display_.takeBack(top, bottom); }
   void flush() override { display_.flush(); }
 
  private:
@@ -227,9 +227,9 @@ TEST(Program, ABreakDuringTheMarksKeepsTheRowsWrittenSoFar) {
       "\"a\";\"\";\"in\";\"\";\"\";\"what\";\"c\";\"v\";\"conj\";\"w2\";\"c2\";\"v2\"\r\n";
   FakeMachine machine;
   BreakOnMark display(machine.display, machine.keyboard, 2);
-  Platform platform = machine.platform();
-  Platform breaking{platform.files,    platform.console, display,
-                    platform.keyboard, platform.printer, platform.host};
+  Machine fakes = machine.machine();
+  Machine breaking{fakes.files,    fakes.console, display,
+                   fakes.keyboard, fakes.printer, fakes.host};
   TextIo process(breaking);
   machine.host.onExecute = [&](const FakeHost::Execution&, int*) {
     machine.files.addFile(kWorkingCopy, "first\r\n" + nineLineRecord("a") +

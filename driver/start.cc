@@ -31,7 +31,7 @@ bool isConsole(Files& files, Handle handle) {
 }
 
 void takeOverCursor(TextIo& p) {
-  Display& display = p.platform.display;
+  Display& display = p.machine.display;
   p.end.cursorShape = display.cursorShape();
   display.hideCursor();
   p.end.cursorTaken = true;
@@ -40,7 +40,7 @@ void takeOverCursor(TextIo& p) {
 }  // namespace
 
 void startRun(TextIo& p) {
-  Host& host = p.platform.host;
+  Host& host = p.machine.host;
   p.step = Step::kStart;
 
   const DosVersion version = host.version();
@@ -62,8 +62,8 @@ void startRun(TextIo& p) {
   if (!memory.dynamicMemory) raiseFatal(p, message::kMemoryBlocksBroken);
 
   // Standard output first, then standard input.
-  const bool outputIsConsole = isConsole(p.platform.files, kStandardOutput);
-  p.end.interactive = outputIsConsole && isConsole(p.platform.files, kStandardInput);
+  const bool outputIsConsole = isConsole(p.machine.files, kStandardOutput);
+  p.end.interactive = outputIsConsole && isConsole(p.machine.files, kStandardInput);
 
   armKeyboardWatch(p);
   p.end.keyboardTaken = true;

@@ -265,7 +265,7 @@ void FakeDisplay::showCursor(CursorShape s) {
   shape = s;
 }
 
-void FakeDisplay::takeOver(int, int) { released = false; }
+void FakeDisplay::takeBack(int, int) { released = false; }
 
 // ---- FakeKeyboard ---------------------------------------------------------
 

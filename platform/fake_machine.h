@@ -14,7 +14,8 @@
 
 namespace rp {
 
-// Thrown by FakeHost::exitProcess() in place of the end of the process.
+// Thrown by FakeHost::terminate(), which Host::exitProcess() calls, in place
+// of the end of the process; nothing is flushed or restored.
 struct ProcessExit {
   int status;
 };
@@ -149,7 +150,7 @@ class FakeDisplay final : public Display {
   void hideCursor() override { cursorHidden = true; }
   void showCursor(CursorShape s) override;
   void release() override { released = true; }
-  void takeOver(int top, int bottom) override;
+  void takeBack(int top, int bottom) override;
   void flush() override {}
 
  private:
@@ -225,7 +226,7 @@ class FakeHost final : public Host {
   void terminate(int status) override;
 };
 
-// One of each, and the Platform over them.
+// One of each, and the Machine over them.
 struct FakeMachine {
   FakeFiles files;
   FakeConsole console;
@@ -234,7 +235,7 @@ struct FakeMachine {
   FakePrinter printer;
   FakeHost host;
 
-  Platform platform() { return Platform{files, console, display, keyboard, printer, host}; }
+  Machine machine() { return Machine{files, console, display, keyboard, printer, host}; }
 };
 
 }  // namespace rp

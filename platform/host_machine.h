@@ -9,6 +9,6 @@ namespace rp {
 
 // One of each piece of the host's machine. argc and argv are those of
 // main(); a host that has the command line of its own ignores them.
-Platform hostMachine(int argc, char** argv);
+Machine hostMachine(int argc, char** argv);
 
 }  // namespace rp

@@ -118,7 +118,7 @@ class Display {
   virtual void release() = 0;
   // Takes the display back for the program's own text area rows
   // top..bottom after release().
-  virtual void takeOver(int top, int bottom) = 0;
+  virtual void takeBack(int top, int bottom) = 0;
   // Shows what has been collected.
   virtual void flush() = 0;
 };
@@ -222,19 +222,22 @@ class Host {
   // it. Nothing is made in the directory for it. Where the host cannot
   // hold a directory the call succeeds and holds nothing.
   virtual Status holdCurrentDirectory() = 0;
-  // Ends the process with the exit status. Console and display are flushed.
+  // Ends the process with the exit status through terminate(); a
+  // terminate() that returns ends it with abort().
   [[noreturn]] void exitProcess(int status) {
     terminate(status);
     std::abort();
   }
 
  protected:
-  // Ends the process; does not return (a fake may throw).
+  // Ends the process: shows what the console and the display have
+  // collected, leaves the display as it was found and exits. A fake may
+  // throw instead, which goes through exitProcess() to its caller.
   virtual void terminate(int status) = 0;
 };
 
 // The machine: one of each.
-struct Platform {
+struct Machine {
   Files& files;
   Console& console;
   Display& display;

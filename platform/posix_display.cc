@@ -9,7 +9,7 @@
 // of writes costs one write(2) per 30 ms at most.
 //
 // The scrolling region is set by the first scroll of the text area (and by
-// takeOver()) and kept until the console writes, release() or the end: the
+// takeBack()) and kept until the console writes, release() or the end: the
 // system's own output scrolls the whole screen, as on the PC. The cursor is hidden from
 // hideCursor() until showCursor(), release() or the end. The cursor shape is
 // the terminal's own: it is neither read nor changed. The size is read once,
@@ -149,7 +149,7 @@ class PosixDisplay final : public Display {
     screen_->forgetCursor();
     cursorMoved_ = false;
   }
-  void takeOver(int top, int bottom) override {
+  void takeBack(int top, int bottom) override {
     if (!begin()) return;
     screen_->forgetCursor();
     terminal::noteRegion(top, bottom);

@@ -32,12 +32,12 @@ void openClosedStandardDescriptors() {
 
 }  // namespace
 
-Platform posixMachine(int argc, char** argv) {
+Machine posixMachine(int argc, char** argv) {
   openClosedStandardDescriptors();
   Host& host = posixHost(argc, argv);
-  return Platform{posixFiles(), posixConsole(), posixDisplay(), posixKeyboard(),
+  return Machine{posixFiles(), posixConsole(), posixDisplay(), posixKeyboard(),
                   posixPrinter(), host};
 }
 
-Platform hostMachine(int argc, char** argv) { return posixMachine(argc, argv); }
+Machine hostMachine(int argc, char** argv) { return posixMachine(argc, argv); }
 }  // namespace rp

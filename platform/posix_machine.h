@@ -10,7 +10,7 @@ namespace rp {
 // One of each POSIX implementation, made on the first call. Before
 // anything else it opens those of descriptors 0, 1 and 2 that are closed on
 // /dev/null.
-Platform posixMachine(int argc, char** argv);
+Machine posixMachine(int argc, char** argv);
 
 // Pieces of the POSIX machine, each made on its first call.
 Files& posixFiles();

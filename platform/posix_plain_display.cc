@@ -55,7 +55,7 @@ class PlainDisplay final : public Display {
   void showCursor(CursorShape) override {}
 
   void release() override { settle(); }
-  void takeOver(int, int) override { screen_.continueAt(cursorRow_, cursorColumn_); }
+  void takeBack(int, int) override { screen_.continueAt(cursorRow_, cursorColumn_); }
   void flush() override { screen_.flush(); }
 
   // Before the console writes, and at the end.

@@ -23,7 +23,7 @@ class WindowsDisplay final : public Display {
   void hideCursor() override {}
   void showCursor(CursorShape) override {}
   void release() override {}
-  void takeOver(int, int) override {}
+  void takeBack(int, int) override {}
   void flush() override {}
 };
 

@@ -4,9 +4,9 @@
 
 namespace rp {
 
-Platform hostMachine(int, char**) {
+Machine hostMachine(int, char**) {
   Host& host = windowsHost();
-  return Platform{windowsFiles(), windowsConsole(), windowsDisplay(), windowsKeyboard(), windowsPrinter(), host};
+  return Machine{windowsFiles(), windowsConsole(), windowsDisplay(), windowsKeyboard(), windowsPrinter(), host};
 }
 
 }  // namespace rp

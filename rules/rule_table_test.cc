@@ -218,8 +218,8 @@ class BreakOnWrite final : public Files {
 TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
   FakeMachine machine;
   BreakOnWrite files(machine.files, machine.keyboard);
-  Platform fake = machine.platform();
-  TextIo process(Platform{files, fake.console, fake.display, fake.keyboard, fake.printer,
+  Machine fake = machine.machine();
+  TextIo process(Machine{files, fake.console, fake.display, fake.keyboard, fake.printer,
                            fake.host});
   const Conversion conversion = tableTexts();
   armKeyboardWatch(process);

@@ -14,9 +14,9 @@ ConsoleText& ConsoleText::operator<<(std::string_view bytes) {
 }
 
 void ConsoleText::send(Process& p) {
-  p.platform.display.flush();
-  p.platform.console.write(std::string_view(bytes_, size_));
-  p.platform.console.flush();
+  p.machine.display.flush();
+  p.machine.console.write(std::string_view(bytes_, size_));
+  p.machine.console.flush();
   size_ = 0;
 }
 

@@ -23,7 +23,7 @@ void showContinuePrompt(Process& p) {
   prompt << kConsoleLineEnd << messageOfCode(message::kContinuePrompt);
   prompt.send(p);
   pause();
-  Keyboard& keyboard = p.platform.keyboard;
+  Keyboard& keyboard = p.machine.keyboard;
   keyboard.clearBuffer();
   keyboard.readKey();
   writeConsoleText(p, kConsoleLineEnd);

@@ -22,7 +22,7 @@ inline void resetState(Process& p) {
 template <typename State>
 struct FakeOf {
   FakeMachine machine;
-  State process{machine.platform()};
+  State process{machine.machine()};
 
   // Makes machine and process what new ones are, keeping the memory they
   // hold: a fuzz target runs each input on the same one, and the text

@@ -39,7 +39,7 @@ bool wantsPrompt(const EndState& end) {
 void putBackTakenOver(Process& p) {
   EndState& end = p.end;
   if (end.cursorTaken) {
-    Display& display = p.platform.display;
+    Display& display = p.machine.display;
     if (end.lastError != 0 || end.lowLevelFailure) {
       // The console output of the end moved the cursor on; show it there.
       int row = 0, column = 0;
@@ -81,7 +81,7 @@ void stopRun(Process& p) {
 }
 
 void breakRun(Process& p) {
-  p.platform.keyboard.clearBuffer();
+  p.machine.keyboard.clearBuffer();
   p.end.lastError = kInterrupted;
   writeConsoleText(p, messageOfCode(message::kInterrupted));
   endProcess(p);
@@ -91,7 +91,7 @@ void endProcess(Process& p) {
   if (p.closeFiles != nullptr) p.closeFiles(p);
   if (wantsPrompt(p.end)) showContinuePrompt(p);
   putBackTakenOver(p);
-  p.platform.host.exitProcess(exitStatus(p.end));
+  p.machine.host.exitProcess(exitStatus(p.end));
 }
 
 }  // namespace rp

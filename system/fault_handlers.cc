@@ -24,13 +24,13 @@ void onFault(Fault fault) {
 
 void takeOverFaults(Process& p) {
   gFaultingProcess = &p;
-  p.platform.host.takeOverFaults(onFault);
+  p.machine.host.takeOverFaults(onFault);
   p.end.faultsTaken = true;
 }
 
 void putBackFaults(Process& p) {
   if (!p.end.faultsTaken) return;
-  p.platform.host.putBackFaults();
+  p.machine.host.putBackFaults();
   p.end.faultsTaken = false;
 }
 

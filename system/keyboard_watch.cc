@@ -89,9 +89,9 @@ bool handleKey(void* context, const KeyEvent& event) {
   return handleRunningKey(watch, event);
 }
 
-void armKeyboardWatch(Process& p) { p.platform.keyboard.arm(handleKey, &p.watch); }
+void armKeyboardWatch(Process& p) { p.machine.keyboard.arm(handleKey, &p.watch); }
 
-void disarmKeyboardWatch(Process& p) { p.platform.keyboard.disarm(); }
+void disarmKeyboardWatch(Process& p) { p.machine.keyboard.disarm(); }
 
 void actOnKeyboard(Process& p) {
   KeyboardWatch& watch = p.watch;
@@ -103,7 +103,7 @@ void actOnKeyboard(Process& p) {
     // the run, and holding it first would only make them press a key more.
     while (watch.pauseInProgress.load(std::memory_order_acquire) &&
            !pending(watch, kBreakRequest)) {
-      p.platform.keyboard.waitForKeyEvent();
+      p.machine.keyboard.waitForKeyEvent();
       if (takeRequest(watch, kEchoSwitch)) switchEcho(watch);
     }
     endPause(watch);

@@ -1,8 +1,8 @@
-// The process: the platform and what every layer needs to end it.
+// The process: the machine and what every layer needs to end it.
 //
 // One Process lives for the whole run, and every operation of the program
 // takes it, or the state of its own layer built on it, as its first
-// argument. The fatal end needs no more than what is here: the platform,
+// argument. The fatal end needs no more than what is here: the machine,
 // the end state, the running step and the keyboard watch. The one thing it
 // asks of a higher layer, closing the open files, reaches it as a hook that
 // text I/O hands down when it is made. Tests make one over the in-memory
@@ -17,11 +17,11 @@
 namespace rp {
 
 struct Process {
-  explicit Process(const Platform& machine) : platform(machine) {}
+  explicit Process(const Machine& m) : machine(m) {}
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  Platform platform;
+  Machine machine;
   EndState end;
   Step step = Step::kStart;  // the running step, set by checkKeyboard()
   KeyboardWatch watch;

@@ -180,7 +180,7 @@ struct ProgramRun {
       : machine(m),
         log(m.files),
         process(std::make_unique<TextIo>(
-            Platform{log, m.console, m.display, m.keyboard, m.printer, m.host})) {}
+            Machine{log, m.console, m.display, m.keyboard, m.printer, m.host})) {}
 
   std::optional<int> go() {
     try {

@@ -13,7 +13,7 @@ import unittest
 SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
 
 # Each folder of the program and the folders it may include besides itself,
-# bottom up. shell/ is a program of its own over the platform.
+# bottom up. shell/ is a program of its own over platform/
 ALLOWED = {
     "platform": set(),
     "system": {"platform"},

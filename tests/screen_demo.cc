@@ -62,15 +62,15 @@ std::string describe(uint16_t seen) {
 rp::TextIo* gProcess = nullptr;
 
 [[noreturn]] void end(rp::TextIo& p, int status) {
-  p.platform.display.showCursor(rp::Display::CursorShape{});
-  p.platform.keyboard.disarm();
-  p.platform.host.putBackFaults();
-  p.platform.host.exitProcess(status);
+  p.machine.display.showCursor(rp::Display::CursorShape{});
+  p.machine.keyboard.disarm();
+  p.machine.host.putBackFaults();
+  p.machine.host.exitProcess(status);
 }
 
 void onFault(rp::Fault fault) {
   rp::TextIo& p = *gProcess;
-  p.platform.console.write(fault == rp::Fault::kDivideError ? "\r\ndivide error\r\n"
+  p.machine.console.write(fault == rp::Fault::kDivideError ? "\r\ndivide error\r\n"
                                                             : "\r\nstack overflow\r\n");
   end(p, 1);
 }
@@ -92,15 +92,15 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int divide(int 
 // The interpreter call as the program makes it.
 void copy(rp::TextIo& p, Keys& keys) {
   rp::ScreenState& s = p.screen;
-  p.platform.keyboard.disarm();
-  p.platform.display.setCursor(s.cursorRow, s.cursorColumn);
-  p.platform.display.release();
+  p.machine.keyboard.disarm();
+  p.machine.display.setCursor(s.cursorRow, s.cursorColumn);
+  p.machine.display.release();
   int status = 0;
-  p.platform.host.execute("\\COMMAND.COM", "copy demo.src demo.dst", &status);
-  p.platform.keyboard.arm(onKey, &keys);
-  p.platform.display.readCursor(&s.cursorRow, &s.cursorColumn);
-  p.platform.display.takeOver(s.areaTop, s.areaBottom);
-  p.platform.display.hideCursor();
+  p.machine.host.execute("\\COMMAND.COM", "copy demo.src demo.dst", &status);
+  p.machine.keyboard.arm(onKey, &keys);
+  p.machine.display.readCursor(&s.cursorRow, &s.cursorColumn);
+  p.machine.display.takeBack(s.areaTop, s.areaBottom);
+  p.machine.display.hideCursor();
   if (s.cursorRow > s.areaBottom) rp::writeScreenLineEnd(p);
   rp::writeToScreen(p, "after the copy, status " + std::to_string(status));
 }
@@ -117,13 +117,13 @@ int main(int argc, char** argv) {
   gProcess = &p;
   std::string_view mode = argc > 1 ? argv[1] : "end";
   Keys keys;
-  p.platform.host.takeOverFaults(onFault);
+  p.machine.host.takeOverFaults(onFault);
   rp::readScreenState(p);
-  p.platform.display.hideCursor();
-  p.platform.keyboard.arm(onKey, &keys);
+  p.machine.display.hideCursor();
+  p.machine.keyboard.arm(onKey, &keys);
 
   rp::clearScreen(p);
-  rp::Display& display = p.platform.display;
+  rp::Display& display = p.machine.display;
   display.putCells(p.screen.screenRows, 1, "last row stays", p.screen.attribute);
   // More lines than the text area holds: it scrolls, the last row does not.
   for (int i = 1; i <= p.screen.areaBottom + 5; ++i) line(p, "line " + std::to_string(i));
@@ -134,13 +134,13 @@ int main(int argc, char** argv) {
   if (mode == "wait") {
     rp::writeToScreen(p, "waiting");
     while (keys.typed.load() == 0 && !keys.breakPressed.load()) {
-      p.platform.keyboard.waitForKeyEvent();
+      p.machine.keyboard.waitForKeyEvent();
     }
     if (keys.breakPressed.load()) {
-      p.platform.console.write("*Unterbrochen*");
+      p.machine.console.write("*Unterbrochen*");
       end(p, 1);
     }
-    p.platform.keyboard.readKey();
+    p.machine.keyboard.readKey();
     rp::writeToScreen(p, " key read");
   } else if (mode == "keys") {
     // Shows each key until a "q" comes.
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     rp::writeToScreen(p, "keys:");
     int shown = 0;
     for (;;) {
-      p.platform.keyboard.waitForKeyEvent();
+      p.machine.keyboard.waitForKeyEvent();
       int n = std::min(keys.typed.load(), static_cast<int>(Keys::kKept));
       bool quit = false;
       for (; shown < n; ++shown) {
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   } else if (mode == "overflow") {
     deeper(0, -1);
   } else if (mode == "crash") {
-    p.platform.display.flush();
+    p.machine.display.flush();
     std::raise(SIGSEGV);
   } else if (mode == "divide") {
     volatile int zero = 0;
@@ -172,6 +172,6 @@ int main(int argc, char** argv) {
     (void)quotient;
   }
   // The system's own output goes on behind the screen writer's.
-  p.platform.console.write("\r\nDatei bereits ge\x94" "ffnet\r\n");
+  p.machine.console.write("\r\nDatei bereits ge\x94" "ffnet\r\n");
   end(p, 0);
 }

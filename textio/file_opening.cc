@@ -35,7 +35,7 @@ FatalCode openFailureNumber(const Status& status, FatalCode missing) {
 // Opens path for input: read access to an existing file.
 Handle openForInput(TextIo& p, const std::string& path) {
   Handle handle = -1;
-  Status status = p.platform.files.open(path, Files::Access::kRead, &handle);
+  Status status = p.machine.files.open(path, Files::Access::kRead, &handle);
   if (!status.ok()) raiseFatal(p, openFailureNumber(status, 53));
   return handle;
 }
@@ -44,7 +44,7 @@ Handle openForInput(TextIo& p, const std::string& path) {
 // not exist is created, closed and opened again with write access. Nothing
 // is cut here.
 Handle openForOutput(TextIo& p, const std::string& path) {
-  Files& files = p.platform.files;
+  Files& files = p.machine.files;
   Handle handle = -1;
   Status status = files.open(path, Files::Access::kWrite, &handle);
   if (status.ok()) return handle;
@@ -63,7 +63,7 @@ Handle openForOutput(TextIo& p, const std::string& path) {
 }  // namespace
 
 std::string fullPath(TextIo& p, Text name) {
-  Files& files = p.platform.files;
+  Files& files = p.machine.files;
   std::string path;
   path.reserve(name.size() + 68);
   char drive = files.currentDrive();
@@ -110,11 +110,11 @@ void openFile(TextIo& p, Text mode, int number, Text name) {
 
   Handle handle = output ? openForOutput(p, path) : openForInput(p, path);
   DeviceInfo info;
-  bool device = p.platform.files.deviceInfo(handle, &info).ok() && info.characterDevice;
+  bool device = p.machine.files.deviceInfo(handle, &info).ok() && info.characterDevice;
 
   OpenFile* file = p.files.add();
   if (file == nullptr) {
-    p.platform.files.close(handle);
+    p.machine.files.close(handle);
     raiseFatal(p, 7);
   }
   file->number = static_cast<uint8_t>(number);

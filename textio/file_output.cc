@@ -23,7 +23,7 @@ FatalCode writeFailureNumber(TextIo& p, const OpenFile& file, const Status& stat
   // The extended error that tells a sharing or lock conflict apart exists
   // from version 3 on.
   bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
-  if (held && p.platform.host.version().major >= 3) return 70;
+  if (held && p.machine.host.version().major >= 3) return 70;
   return 75;
 }
 
@@ -37,7 +37,7 @@ struct FlushResult {
 // system write of the waiting bytes. The waiting bytes are gone afterwards
 // whatever the outcome.
 FlushResult flushBuffer(TextIo& p, OpenFile& file) {
-  Files& files = p.platform.files;
+  Files& files = p.machine.files;
   size_t written = 0;
   size_t n = file.position;
   file.position = 0;
@@ -56,7 +56,7 @@ FlushResult flushBuffer(TextIo& p, OpenFile& file) {
 // Closes the handle and releases the record; the target is the screen. The
 // error number of a failing close, or 0.
 FatalCode closeAndRelease(TextIo& p, OpenFile& file) {
-  Status status = p.platform.files.close(file.handle);
+  Status status = p.machine.files.close(file.handle);
   FatalCode error = status.ok() ? 0 : writeFailureNumber(p, file, status);
   p.files.remove(&file);
   endOutput(p);
@@ -88,7 +88,7 @@ void closeRecord(TextIo& p, OpenFile& file) {
     if (error == 0 && !isDevice(file)) {
       // A refused move leaves every byte of the file as it is; only a
       // critical error counts.
-      Status status = p.platform.files.seekEnd(file.handle);
+      Status status = p.machine.files.seekEnd(file.handle);
       if (status.critical) error = criticalErrorNumber(*status.critical, false);
     }
   }

@@ -73,7 +73,7 @@ unsigned char byteAt(const OpenFile& file) {
 // clears moreData.
 bool refill(TextIo& p, OpenFile& file) {
   size_t got = 0;
-  Status status = p.platform.files.read(file.handle, file.buffer, file.bufferSize, &got);
+  Status status = p.machine.files.read(file.handle, file.buffer, file.bufferSize, &got);
   if (!status.ok()) {
     if (status.critical) {
       raiseFatal(p, criticalErrorNumber(*status.critical, file.flags & kCharacterDevice));

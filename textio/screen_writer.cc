@@ -42,7 +42,7 @@ void newLine(TextIo& p) {
   if (s.cursorRow >= s.screenRows) s.cursorRow = s.areaBottom;
   if (s.cursorRow >= s.areaBottom) {
     s.cursorRow = s.areaBottom;
-    p.platform.display.scrollUp(s.areaTop, s.areaBottom, s.attribute);
+    p.machine.display.scrollUp(s.areaTop, s.areaBottom, s.attribute);
   } else {
     ++s.cursorRow;
   }
@@ -55,7 +55,7 @@ void putRun(TextIo& p, Text run) {
     if (s.cursorColumn > s.screenWidth) newLine(p);
     size_t rest = static_cast<size_t>(s.screenWidth - s.cursorColumn + 1);
     size_t n = std::min(run.size(), rest);
-    p.platform.display.putCells(s.cursorRow, s.cursorColumn, run.substr(0, n), s.attribute);
+    p.machine.display.putCells(s.cursorRow, s.cursorColumn, run.substr(0, n), s.attribute);
     s.cursorColumn += static_cast<int>(n);
     run.remove_prefix(n);
   }
@@ -65,7 +65,7 @@ void displayControl(TextIo& p, unsigned char c) {
   ScreenState& s = p.screen;
   switch (c) {
     case kBel:
-      p.platform.display.bell();
+      p.machine.display.bell();
       break;
     case kTab:
       do {
@@ -77,7 +77,7 @@ void displayControl(TextIo& p, unsigned char c) {
       s.cursorColumn = 1;
       break;
     case kFf:
-      p.platform.display.clearRows(s.areaTop, s.areaBottom, s.attribute);
+      p.machine.display.clearRows(s.areaTop, s.areaBottom, s.attribute);
       s.cursorRow = s.areaTop;
       s.cursorColumn = 1;
       break;
@@ -118,7 +118,7 @@ void writeToDisplay(TextIo& p, Text text) {
     if (end < text.size()) displayControl(p, at(text, end++));
     i = end;
   }
-  p.platform.display.setCursor(p.screen.cursorRow, p.screen.cursorColumn);
+  p.machine.display.setCursor(p.screen.cursorRow, p.screen.cursorColumn);
 }
 
 // Collects the bytes of the redirected stream and hands them to the
@@ -145,12 +145,12 @@ class StreamOutput {
 void writeToStream(TextIo& p, Text text) {
   // One byte that only moves the column on, such as a mark, goes as it is.
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) > kCr) {
-    p.platform.console.write(text);
+    p.machine.console.write(text);
     ++p.screen.streamColumn;
     return;
   }
   uint8_t column = p.screen.streamColumn;
-  StreamOutput out(p.platform.console);
+  StreamOutput out(p.machine.console);
   for (char byte : text) {
     unsigned char c = static_cast<unsigned char>(byte);
     if (c == kCr || c == kLf) {
@@ -174,7 +174,7 @@ void writeToStream(TextIo& p, Text text) {
 
 // The printer copy of text: a CR goes as CR LF.
 void echoToPrinter(TextIo& p, Text text) {
-  Printer& printer = p.platform.printer;
+  Printer& printer = p.machine.printer;
   while (!text.empty()) {
     size_t cr = text.find(static_cast<char>(kCr));
     Status status = printer.write(text.substr(0, cr == Text::npos ? text.size() : cr));
@@ -191,9 +191,9 @@ void echoToPrinter(TextIo& p, Text text) {
 void readScreenState(TextIo& p) {
   ScreenState& s = p.screen;
   DeviceInfo info;
-  Status status = p.platform.files.deviceInfo(kStandardOutput, &info);
+  Status status = p.machine.files.deviceInfo(kStandardOutput, &info);
   s.redirected = !(status.ok() && info.characterDevice && info.consoleOutput);
-  Display& display = p.platform.display;
+  Display& display = p.machine.display;
   s.screenWidth = 80;
   s.screenRows = 25;
   if (display.present()) {

@@ -246,7 +246,7 @@ struct CountingDisplay final : Display {
   void hideCursor() override { d.hideCursor(); }
   void showCursor(CursorShape shape) override { d.showCursor(shape); }
   void release() override { d.release(); }
-  void takeOver(int top, int bottom) override { d.takeOver(top, bottom); }
+  void takeBack(int top, int bottom) override { d.takeBack(top, bottom); }
   void flush() override { d.flush(); }
   FakeDisplay& d;
   int puts = 0;
@@ -266,7 +266,7 @@ TEST(ScreenWriter, PutsRunsOfCellsAndStreamPiecesNotSingleBytes) {
   FakeMachine m;
   CountingDisplay display(m.display);
   CountingConsole console;
-  TextIo p(Platform{m.files, console, display, m.keyboard, m.printer, m.host});
+  TextIo p(Machine{m.files, console, display, m.keyboard, m.printer, m.host});
   readScreenState(p);
   writeText(p, std::string(300, 'x'));  // rows of 80, 80, 80 and 60
   EXPECT_EQ(display.puts, 4);

@@ -10,6 +10,6 @@ void closeFilesAtTheEnd(Process& p) { closeAllFiles(static_cast<TextIo&>(p)); }
 
 }  // namespace
 
-TextIo::TextIo(const Platform& machine) : Process(machine) { closeFiles = closeFilesAtTheEnd; }
+TextIo::TextIo(const Machine& m) : Process(m) { closeFiles = closeFilesAtTheEnd; }
 
 }  // namespace rp

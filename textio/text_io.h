@@ -14,7 +14,7 @@
 namespace rp {
 
 struct TextIo : Process {
-  explicit TextIo(const Platform& machine);
+  explicit TextIo(const Machine& m);
 
   TextStore texts;
   FileTable files;
