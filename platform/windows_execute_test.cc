@@ -77,5 +77,29 @@ TEST_F(WindowsExecute, LoadFailuresGiveTheirErrors) {
   EXPECT_EQ(windowsExecute(kCmd, std::string("exit\0 0", 7), &status).error, dos::kBadFormat);
 }
 
+// The hold is taken here, in the test's process; ruleport.exe started in
+// the same directory then ends at its start with error 70, writing nothing.
+TEST_F(WindowsExecute, ARunInADirectoryThatAnotherHoldsEndsWithError70) {
+  ASSERT_TRUE(windowsHost().holdCurrentDirectory().ok());
+  std::string self(MAX_PATH, '\0');
+  self.resize(GetModuleFileNameA(nullptr, self.data(), MAX_PATH));
+  const std::string program = self.substr(0, self.find_last_of('\\') + 1) + "ruleport.exe";
+  dir.writeFile("FILTERS.PCE", "first\r\n");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE screen = CreateFileA(dir.path("SCREEN.TXT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, screen);
+  int status = -1;
+  const Status started = windowsExecute(program, "FILTERS.PCE", &status);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  CloseHandle(screen);
+  ASSERT_TRUE(started.ok()) << program;
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(dir.readFile("SCREEN.TXT").find("Zugriff nicht gestattet in Zeile"), std::string::npos)
+      << dir.readFile("SCREEN.TXT");
+  EXPECT_EQ(dir.listing(), "FILTERS.PCE SCREEN.TXT");
+}
+
 }  // namespace
 }  // namespace rp

@@ -129,9 +129,7 @@ class WindowsHost final : public Host {
     installed_ = nullptr;
   }
 
-  // Not held on this host yet: the call holds nothing, which the contract
-  // allows where the host cannot hold a directory.
-  Status holdCurrentDirectory() override { return Status::success(); }
+  Status holdCurrentDirectory() override { return windowsHoldCurrentDirectory(); }
 
  protected:
   void terminate(int status) override {

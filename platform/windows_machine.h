@@ -26,6 +26,10 @@ Host& windowsHost();
 // and waits for it.
 Status windowsExecute(std::string_view program, std::string_view command, int* exitStatus);
 
+// Holds the current directory for this process until it ends
+// (Host::holdCurrentDirectory()).
+Status windowsHoldCurrentDirectory();
+
 // The system's error of a failed call (GetLastError()) in the system's
 // terms: Windows errors 1 to 88 are DOS errors as they stand, 19 to 31 the
 // critical errors (write-protected 19 ... general failure 31); the few
