@@ -40,7 +40,10 @@ if [ -z "$first_command" ] || [ -z "$test_command" ] || [ ${#install_lines[@]} -
 fi
 
 root=$(mktemp -d /var/tmp/rp-bare-debian-XXXXXX)
+# The chroot's root directory, as any system's: open to every user.
+chmod 755 "$root"
 mounted=()
+# Unmounts what was mounted, innermost last in, first out; removes the chroot.
 cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -R "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
@@ -53,15 +56,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# step WHAT COMMAND...: runs the command, its output in a log that is shown
+# only when it fails (the test command's is always shown), and notes its time.
 step() {
   local what=$1
   shift
-  echo
   echo "== $what"
-  local start=$SECONDS status=0
-  "$@" || status=$?
+  local start=$SECONDS status=0 log=$root.log
+  if [ "$what" = "test command" ]; then
+    "$@" || status=$?
+  else
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then tail -40 "$log"; fi
+    grep -E 'not configured|^"Rule";' "$log" || true
+  fi
   echo "== $what: $((SECONDS - start)) s, status $status"
-  printf '%-44s %5d s  status %d\n' "$what" $((SECONDS - start)) "$status" >>"$root.times"
+  printf '%-40s %5d s  status %d\n' "$what" $((SECONDS - start)) "$status" >>"$root.times"
   return "$status"
 }
 
@@ -84,24 +94,24 @@ mount_system() {
 }
 
 : >"$root.times"
+trap 'cleanup; rm -f "$root.times" "$root.log"' EXIT
 step "debootstrap --variant=minbase bookworm" \
-  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
-  tail -20 "$root.debootstrap.log"
-  exit 1
-}
+  debootstrap --variant=minbase bookworm "$root" "$mirror" || exit 1
 mount_system
 git clone -q --no-hardlinks "$source" "$root/root/ruleport"
 chmod 700 "$root/root"
 
 status=0
-step "apt-get update" inside "apt-get update -qq" &&
-  step "first install line" inside "${install_lines[0]} -y -qq" &&
+echo "first command: $first_command"
+echo "test command:  $test_command (CI=true, no terminal, no input)"
+step "apt-get update" inside "apt-get update" &&
+  step "first install line" inside "${install_lines[0]} -y" &&
   step "first command" inside "$first_command" &&
-  step "second install line" inside "${install_lines[1]} -y -qq" &&
-  step "test command (CI=true)" inside "$test_command" || status=$?
+  step "second install line" inside "${install_lines[1]} -y" &&
+  step "test command" inside "$test_command" || status=$?
 
 echo
 echo "== times (the clone in /root, mode $(stat -c %a "$root/root"))"
 cat "$root.times"
-rm -f "$root.times" "$root.debootstrap.log"
+rm -f "$root.times" "$root.log"
 exit "$status"

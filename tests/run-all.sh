@@ -33,7 +33,7 @@ skipped_case() { printf '%s: %s\n' "$1" "$2" >>"$report/$stage.cases"; }
 
 need_command() {
   command -v "$1" >/dev/null 2>&1 && return 0
-  left_out "$1 is not installed (apt-get install $2)"
+  left_out "no $1 on PATH (apt-get install $2)"
   return 1
 }
 
@@ -121,34 +121,28 @@ skips_in_junit() {
 
 # -- the stages ----------------------------------------------------------
 
-# not_configured WHAT: the reason CMake gave for not configuring those
-# tests ("Unit tests not configured: REASON"), if it gave one.
-not_configured() {
-  sed -n "s/^-- $1 not configured: //p" "$report/configure.build" | head -1
-}
-
-stage_unit() {
+# tests_of KIND LABEL: the normal build's tests of LABEL, or left out with
+# the reason CMake gave for not configuring KIND ("Unit tests not
+# configured: REASON").
+tests_of() {
   build_normal || return 1
   local reason
-  reason=$(not_configured "Unit tests")
+  reason=$(sed -n "s/^-- $1 not configured: //p" "$report/configure.build" | head -1)
   if [ -n "$reason" ]; then left_out "$reason"; return 0; fi
-  run_ctest build unit
+  run_ctest build "$2"
 }
+
+stage_unit() { tests_of "Unit tests" unit; }
 
 stage_program() {
   need_command python3 python3 || return 0
-  build_normal || return 1
-  local reason
-  reason=$(not_configured "Program tests")
-  if [ -n "$reason" ]; then left_out "$reason"; return 0; fi
-  run_ctest build program
+  tests_of "Program tests" program
 }
 
 stage_terminal() {
   need_command python3 python3 || return 0
   need_command tmux tmux || return 0
-  build_normal || return 1
-  run_ctest build terminal
+  tests_of "Program tests" terminal
 }
 
 # The same tests again, built with AddressSanitizer and
@@ -164,8 +158,14 @@ stage_sanitize() {
   fi
   configure build-asan -DCMAKE_BUILD_TYPE=Debug -DRULEPORT_SANITIZE=ON || return 1
   local labels=(unit)
-  command -v python3 >/dev/null 2>&1 && labels+=(program)
-  command -v python3 >/dev/null 2>&1 && command -v tmux >/dev/null 2>&1 && labels+=(terminal)
+  if ! command -v python3 >/dev/null 2>&1; then
+    skipped_case "program and terminal tests" "no python3 on PATH (apt-get install python3)"
+  elif ! command -v tmux >/dev/null 2>&1; then
+    labels+=(program)
+    skipped_case "terminal tests" "no tmux on PATH (apt-get install tmux)"
+  else
+    labels+=(program terminal)
+  fi
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     run_ctest build-asan "${labels[@]}"
 }
