@@ -221,20 +221,20 @@ for entry in "${STAGES[@]}"; do
   cases=0
   [ -f "$report/$stage.cases" ] && cases=$(wc -l <"$report/$stage.cases")
   if [ -f "$report/$stage.left_out" ]; then
-    printf '%-17s left out: %s\n' "$title" "$(cat "$report/$stage.left_out")"
+    printf '%-20s left out: %s\n' "$title" "$(cat "$report/$stage.left_out")"
     left=$((left + 1))
     continue
   fi
   what=$(cat "$report/$stage.ran" 2>/dev/null || echo "did not finish")
-  [ "$cases" -gt 0 ] && what="$what, $cases skipped"
+  [ "$cases" -gt 0 ] && what="$what, $cases left out"
   if [ "$status" -ne 0 ]; then
-    printf '%-17s FAILED: %s\n' "$title" "$what"
+    printf '%-20s FAILED: %s\n' "$title" "$what"
     failed+=("$title")
   else
-    printf '%-17s passed: %s\n' "$title" "$what"
+    printf '%-20s passed: %s\n' "$title" "$what"
   fi
   if [ "$cases" -gt 0 ]; then
-    sed 's/^/    skipped: /' "$report/$stage.cases"
+    sed 's/^/    left out: /' "$report/$stage.cases"
     left=$((left + cases))
   fi
 done
