@@ -20,15 +20,6 @@ struct Spelling {
   KeyRecord record;
 };
 
-KeyRecord record(uint16_t virtualKey, uint16_t scanCode, char16_t character, uint32_t state) {
-  KeyRecord r;
-  r.virtualKey = virtualKey;
-  r.scanCode = scanCode;
-  r.character = character;
-  r.controlState = state;
-  return r;
-}
-
 struct Row {
   const char* key;
   Spelling spelling;
@@ -38,24 +29,48 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"Ctrl+C, the break", {"\x03", record('C', 0x2E, 0x03, kCtrl)}, Key::kBreak, true, false},
-    {"Ctrl+S, the pause", {"\x13", record('S', 0x1F, 0x13, kCtrl)}, Key::kNumLock, true, false},
-    {"Ctrl+P, the echo", {"\x10", record('P', 0x19, 0x10, kCtrl)}, Key::kPrintScreen, true,
-     false},
-    {"Alt+Ctrl+C", {"\x1B\x03", record('C', 0x2E, 0, kCtrl | kAlt)}, Key::kBreak, true, true},
-    {"Alt+Ctrl+S", {"\x1B\x13", record('S', 0x1F, 0, kCtrl | kAlt)}, Key::kNumLock, true, true},
-    {"Insert", {"\x1B[2~", record(winkey::kInsert, 0x52, 0, 0)}, Key::kInsert, false, false},
-    {"Ctrl+Insert", {"\x1B[2;5~", record(winkey::kInsert, 0x52, 0, kCtrl)}, Key::kInsert, true,
-     false},
-    {"F9", {"\x1B[20~", record(winkey::kF9, 0x43, 0, 0)}, Key::kF9, false, false},
-    {"a letter", {"a", record('A', 0x1E, 'a', 0)}, Key::kOther, false, false},
-    {"Ctrl+A", {"\x01", record('A', 0x1E, 0x01, kCtrl)}, Key::kOther, true, false},
-    {"Alt+x", {"\x1Bx", record('X', 0x2D, 'x', kAlt)}, Key::kOther, false, true},
-    {"Enter", {"\r", record(0x0D, 0x1C, '\r', 0)}, Key::kOther, false, false},
-    {"Shift alone", {std::nullopt, record(winkey::kShift, 0x2A, 0, 0)}, Key::kShift, false,
-     false},
-    {"Caps Lock", {std::nullopt, record(winkey::kCapital, 0x3A, 0, 0)}, Key::kCapsLock, false,
-     false},
+    {"Ctrl+C, the break",
+     {"\x03", {.virtualKey = 'C', .scanCode = 0x2E, .character = 0x03, .controlState = kCtrl}},
+     Key::kBreak, true, false},
+    {"Ctrl+S, the pause",
+     {"\x13", {.virtualKey = 'S', .scanCode = 0x1F, .character = 0x13, .controlState = kCtrl}},
+     Key::kNumLock, true, false},
+    {"Ctrl+P, the echo",
+     {"\x10", {.virtualKey = 'P', .scanCode = 0x19, .character = 0x10, .controlState = kCtrl}},
+     Key::kPrintScreen, true, false},
+    {"Alt+Ctrl+C",
+     {"\x1B\x03", {.virtualKey = 'C', .scanCode = 0x2E, .character = 0, .controlState = kCtrl | kAlt}},
+     Key::kBreak, true, true},
+    {"Alt+Ctrl+S",
+     {"\x1B\x13", {.virtualKey = 'S', .scanCode = 0x1F, .character = 0, .controlState = kCtrl | kAlt}},
+     Key::kNumLock, true, true},
+    {"Insert",
+     {"\x1B[2~", {.virtualKey = winkey::kInsert, .scanCode = 0x52, .character = 0, .controlState = 0}},
+     Key::kInsert, false, false},
+    {"Ctrl+Insert",
+     {"\x1B[2;5~", {.virtualKey = winkey::kInsert, .scanCode = 0x52, .character = 0, .controlState = kCtrl}},
+     Key::kInsert, true, false},
+    {"F9",
+     {"\x1B[20~", {.virtualKey = winkey::kF9, .scanCode = 0x43, .character = 0, .controlState = 0}},
+     Key::kF9, false, false},
+    {"a letter",
+     {"a", {.virtualKey = 'A', .scanCode = 0x1E, .character = 'a', .controlState = 0}},
+     Key::kOther, false, false},
+    {"Ctrl+A",
+     {"\x01", {.virtualKey = 'A', .scanCode = 0x1E, .character = 0x01, .controlState = kCtrl}},
+     Key::kOther, true, false},
+    {"Alt+x",
+     {"\x1Bx", {.virtualKey = 'X', .scanCode = 0x2D, .character = 'x', .controlState = kAlt}},
+     Key::kOther, false, true},
+    {"Enter",
+     {"\r", {.virtualKey = 0x0D, .scanCode = 0x1C, .character = '\r', .controlState = 0}},
+     Key::kOther, false, false},
+    {"Shift alone",
+     {std::nullopt, {.virtualKey = winkey::kShift, .scanCode = 0x2A, .character = 0, .controlState = 0}},
+     Key::kShift, false, false},
+    {"Caps Lock",
+     {std::nullopt, {.virtualKey = winkey::kCapital, .scanCode = 0x3A, .character = 0, .controlState = 0}},
+     Key::kCapsLock, false, false},
 };
 
 TEST(KeysContract, TheSameKeyFromEitherHostIsTheSameEvent) {

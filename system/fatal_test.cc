@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "system/end_texts_test.h"
 #include "system/fake_process.h"
 #include "system/keyboard_watch.h"
 #include "system/low_level_failure.h"
@@ -15,13 +16,6 @@ namespace rp {
 namespace {
 
 using Op = FakeFiles::Op;
-
-const std::string kPrompt = "\r\nBeliebige Taste zum Fortsetzen dr\x81" "cken\r\n";
-
-std::string location(Step step) {
-  return " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse " +
-         std::string(stepAddress(step).text());
-}
 
 KeyEvent key(std::string_view bytes) { return KeyEvent{Key::kOther, false, false, bytes}; }
 

@@ -6,23 +6,16 @@
 #include <set>
 #include <string>
 
+#include "system/end_texts_test.h"
 #include "system/fatal.h"
-#include "system/step_address.h"
 #include "textio/fake_text_io.h"
-#include "textio/output_statement.h"
 #include "textio/line_input.h"
+#include "textio/output_statement.h"
 
 namespace rp {
 namespace {
 
 using Op = FakeFiles::Op;
-
-const std::string kPrompt = "\r\nBeliebige Taste zum Fortsetzen dr\x81" "cken\r\n";
-
-std::string location(Step step) {
-  return " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse " +
-         std::string(stepAddress(step).text());
-}
 
 // Text I/O in the middle of a run, on a console that is interactive or
 // not, with one key ready to be typed at the continue prompt.
@@ -37,6 +30,24 @@ struct Ending {
     std::optional<int> status = f.run(body);
     EXPECT_TRUE(status) << "the process did not end";
     return status.value_or(-1);
+  }
+
+  // ruleport.out open as file 2 with "first" written to it, and
+  // ruleport.csv as file 3 with the output statement of table, which
+  // ends with a line end when lineEnd; nothing has reached the disk yet.
+  void openTwoFiles(Text table, bool lineEnd) {
+    ASSERT_FALSE(f.run([&] {
+      openFile(p, "O", 2, "ruleport.out");
+      openFile(p, "O", 3, "ruleport.csv");
+      selectOutput(p, 2);
+      writeTextLine(p, "first");
+      selectOutput(p, 3);
+      if (lineEnd) {
+        writeTextLine(p, table);
+      } else {
+        writeText(p, table);
+      }
+    }));
   }
 
   FakeTextIo f;
@@ -54,14 +65,7 @@ TEST(EndProcess, EndsAnOpenOutputStatement) {
 
 TEST(EndProcess, ClosesEveryFileWithItsWaitingBytes) {
   Ending e;
-  ASSERT_FALSE(e.f.run([&] {
-    openFile(e.p, "O", 2, "ruleport.out");
-    openFile(e.p, "O", 3, "ruleport.csv");
-    selectOutput(e.p, 2);
-    writeTextLine(e.p, "first");
-    selectOutput(e.p, 3);
-    writeText(e.p, "\"a\";");  // a statement still open
-  }));
+  e.openTwoFiles("\"a\";", /*lineEnd=*/false);  // a statement still open
   e.end([&] { raiseFatal(e.p, 61); });
   EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.OUT"), "first\r\n");
   EXPECT_EQ(e.files.contents("C:\\WORK\\RULEPORT.CSV"), "\"a\";");
@@ -84,14 +88,7 @@ TEST(EndProcess, AFailureWhileClosingIsReportedAndEveryFileClosedOnce) {
   };
   for (const Case& c : cases) {
     Ending e(/*interactive=*/true);
-    ASSERT_FALSE(e.f.run([&] {
-      openFile(e.p, "O", 2, "ruleport.out");
-      openFile(e.p, "O", 3, "ruleport.csv");
-      selectOutput(e.p, 2);
-      writeTextLine(e.p, "first");
-      selectOutput(e.p, 3);
-      writeTextLine(e.p, "row");
-    }));
+    e.openTwoFiles("row", /*lineEnd=*/true);
     FakeFiles::Fault fault = c.fault;
     fault.nth += e.files.count(fault.op);
     e.files.faults.push_back(fault);

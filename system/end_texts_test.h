@@ -1,0 +1,20 @@
+// The texts of the end as the console shows them, for the tests of the end
+// and of what it closes.
+#pragma once
+
+#include <string>
+
+#include "system/step_address.h"
+#include "system/steps.h"
+
+namespace rp {
+
+inline const std::string kPrompt = "\r\nBeliebige Taste zum Fortsetzen dr\x81" "cken\r\n";
+
+// The location text of a fatal message raised during step.
+inline std::string location(Step step) {
+  return " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse " +
+         std::string(stepAddress(step).text());
+}
+
+}  // namespace rp
