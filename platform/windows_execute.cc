@@ -13,8 +13,9 @@
 // never inherited. While it runs, the console's Ctrl+C and Ctrl+Break go to
 // the child only, as the terminal's SIGINT does on POSIX.
 //
-// Load failures: kFileNotFound, kPathNotFound, kAccessDenied and
-// kNotEnoughMemory as the system gives them; everything else kBadFormat.
+// Load failures: kFileNotFound, kPathNotFound, kAccessDenied (a program
+// held by another too) and kNotEnoughMemory as the system gives them;
+// everything else kBadFormat.
 // A command holding a zero byte cannot be passed and is refused with
 // kBadFormat before anything is started.
 #include <string>
@@ -68,22 +69,18 @@ std::string installedInterpreter() {
   return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
 }
 
+// The system's errors that a load can meet, as the load's own four; any
+// other is a program that cannot be run.
 Status loadError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return Status::dosError(dos::kFileNotFound);
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-    case ERROR_FILENAME_EXCED_RANGE:
-      return Status::dosError(dos::kPathNotFound);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
+  const Status status = statusFromWindowsError(error);
+  switch (status.error) {
+    case dos::kFileNotFound:
+    case dos::kPathNotFound:
+    case dos::kAccessDenied:
+    case dos::kNotEnoughMemory:
+      return status;
+    case dos::kSharingViolation:
       return Status::dosError(dos::kAccessDenied);
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return Status::dosError(dos::kNotEnoughMemory);
     default:
       return Status::dosError(dos::kBadFormat);
   }

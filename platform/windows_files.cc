@@ -19,6 +19,8 @@
 // - deviceInfo(): a console handle is a character device with both console
 //   bits; any other character device (NUL, a printer) one without them;
 //   disk files and pipes are files.
+#include <direct.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -44,10 +46,10 @@ Status lastError() { return statusFromWindowsError(GetLastError()); }
 
 class WindowsFiles final : public Files {
  public:
+  // The current directory's drive; 'C' where it has none (a UNC name).
   char currentDrive() override {
-    std::string path = currentPath();
-    if (path.size() >= 2 && path[1] == ':') return upperCase(path[0]);
-    return 'C';
+    const int drive = _getdrive();
+    return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
   }
 
   std::string currentDirectory() override { return dosCurrentDirectory(); }
@@ -138,17 +140,6 @@ class WindowsFiles final : public Files {
 
  private:
   static char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-  static std::string currentPath() {
-    std::string path(MAX_PATH, '\0');
-    DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(path.size()), path.data());
-    if (n > path.size()) {
-      path.resize(n);
-      n = GetCurrentDirectoryA(n, path.data());
-    }
-    path.resize(n <= path.size() ? n : 0);
-    return path;
-  }
 
   Status openWith(std::string_view path, DWORD access, DWORD disposition, Handle* handle) {
     const std::string name(path);
