@@ -15,22 +15,29 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import filters  # noqa: E402
+import other_user  # noqa: E402
 import runs  # noqa: E402
 from runs import BANNER, PROGRAM  # noqa: E402
 
-NOBODY = 65534
+NOBODY = other_user.NOBODY
 ONE_RULE = filters.FIRST_LINE + b"\r\n" + filters.record(0)
 ONE_ROW = filters.HEADER + b";".join(b'"%s"' % f for f in filters.expected_row(0)) + b"\r\n"
 
 
 def run(cwd, argument, user=None, env=None):
     """Runs ruleport in cwd; returns (status, standard output)."""
+    program = PROGRAM
+    if user is not None:
+        # The checkout may be closed to that user: a copy where it can reach.
+        folder = other_user.programs([PROGRAM, runs.SHELL])
+        if isinstance(folder, other_user.Unavailable):
+            raise unittest.SkipTest(folder.reason)
+        program = os.path.join(folder, "ruleport")
+
     def become_user():
         if user is not None:
-            os.setgroups([])
-            os.setgid(user)
-            os.setuid(user)
-    done = subprocess.run([PROGRAM, argument], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            other_user.become_nobody()
+    done = subprocess.run([program, argument], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           preexec_fn=become_user, start_new_session=True, timeout=30)
     return done.returncode, done.stdout
