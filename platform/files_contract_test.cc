@@ -43,6 +43,9 @@ class FakeSide {
   std::string contents(const std::string& entry) { return fake_.contents(name(entry)); }
   char missingDrive() const { return 'D'; }
   bool dotDotByName() const { return false; }
+  bool canLimitHandles() const { return true; }
+  // Leaves room for `more` open handles, until the side's end.
+  void limitHandles(int more) { fake_.maxHandles = fake_.openHandles() + more; }
   bool canLimitRoom() const { return true; }
   // Writes with room for only `room` more bytes on the disk.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
@@ -68,6 +71,7 @@ class PosixSide {
   void addDirectory(const std::string& entry) { dir_.makeDirectory(host(entry)); }
   ~PosixSide() {
     if (asNobody_) (void)seteuid(0);
+    if (handlesLimited_) setrlimit(RLIMIT_NOFILE, &savedHandles_);
   }
   // False where the file stays writable. Root may write any file, so under
   // root the side takes nobody's user id until its end, with the directory
@@ -84,6 +88,17 @@ class PosixSide {
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
   char missingDrive() const { return 'D'; }
   bool dotDotByName() const { return false; }
+  bool canLimitHandles() const { return true; }
+  // The descriptor limit, set just above the lowest free descriptor, leaves
+  // room for `more` open handles until the side's end.
+  void limitHandles(int more) {
+    getrlimit(RLIMIT_NOFILE, &savedHandles_);
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit limited = savedHandles_;
+    limited.rlim_cur = static_cast<rlim_t>(lowestFree + more);
+    handlesLimited_ = setrlimit(RLIMIT_NOFILE, &limited) == 0;
+  }
   bool canLimitRoom() const { return true; }
   // The file size limit stands in for a full disk: the file being written
   // is new, so room for `room` more bytes is a limit of `room` bytes.
@@ -108,6 +123,8 @@ class PosixSide {
   static constexpr uid_t kNobody = 65534;
   TempDirectory dir_;
   bool asNobody_ = false;
+  rlimit savedHandles_{};
+  bool handlesLimited_ = false;
 };
 using HostSide = PosixSide;
 #endif
@@ -337,6 +354,19 @@ TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
   }
 }
 
+TYPED_TEST(FilesContract, NoHandleLeftIsTooManyOpenFiles) {
+  if (!this->side.canLimitHandles()) GTEST_SKIP() << "no way to limit the handles here";
+  this->side.addFile("DATA.TXT", "abc");
+  this->side.limitHandles(1);
+  Handle first = this->openOk("DATA.TXT", Files::Access::kRead);
+  Handle h = -1;
+  EXPECT_EQ(this->files.open(this->side.name("DATA.TXT"), Files::Access::kRead, &h).error,
+            dos::kTooManyOpenFiles);
+  EXPECT_EQ(this->files.create(this->side.name("NEW.TXT"), &h).error, dos::kTooManyOpenFiles);
+  this->closeOk(first);
+  this->closeOk(this->openOk("DATA.TXT", Files::Access::kWrite));
+}
+
 TYPED_TEST(FilesContract, ClosedHandleIsInvalid) {
   this->side.addFile("DATA.TXT", "abc");
   Handle h = this->openOk("DATA.TXT", Files::Access::kRead);
@@ -345,6 +375,13 @@ TYPED_TEST(FilesContract, ClosedHandleIsInvalid) {
   size_t got = 99;
   EXPECT_EQ(this->files.read(h, buffer, sizeof buffer, &got).error, dos::kInvalidHandle);
   EXPECT_EQ(got, 0u);
+  size_t written = 99;
+  EXPECT_EQ(this->files.write(h, "x", 1, &written).error, dos::kInvalidHandle);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(this->files.write(h, "", 0, &written).error, dos::kInvalidHandle);
+  EXPECT_EQ(this->files.seekEnd(h).error, dos::kInvalidHandle);
+  DeviceInfo info;
+  EXPECT_EQ(this->files.deviceInfo(h, &info).error, dos::kInvalidHandle);
   EXPECT_EQ(this->files.close(h).error, dos::kInvalidHandle);
 }
 

@@ -47,6 +47,9 @@ class WindowsSide {
     return 'B';
   }
   std::string contents(const std::string& entry) { return dir_.readFile(entry); }
+  // Nor one of the open handles.
+  bool canLimitHandles() const { return false; }
+  void limitHandles(int) {}
   // Windows has no limit that stands in for a full disk; the program tests
   // fill a small file system instead.
   bool canLimitRoom() const { return false; }
