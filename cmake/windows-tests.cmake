@@ -4,11 +4,13 @@
 # tests/wine/. They share one wine prefix in the build tree, made fresh by
 # the first test and stopped by the last, so that no run waits on a wine
 # server that another run started.
-enable_testing()
 set(gtest_source /usr/src/googletest)
-if(NOT EXISTS ${gtest_source}/CMakeLists.txt)
-  message(FATAL_ERROR "the Windows tests need GoogleTest's sources in ${gtest_source} (googletest)")
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(NOT EXISTS ${gtest_source}/CMakeLists.txt OR NOT Python3_FOUND)
+  message(STATUS "Windows tests not configured: they need GoogleTest's sources in ${gtest_source} and Python 3 (apt-get install googletest python3)")
+  return()
 endif()
+enable_testing()
 set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -19,7 +21,6 @@ foreach(target gtest gtest_main gmock gmock_main)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endforeach()
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 set(wine_helper ${CMAKE_SOURCE_DIR}/tests/wine.py)
 add_test(NAME wine_prefix_up COMMAND ${Python3_EXECUTABLE} ${wine_helper} up ${wine_prefix})
