@@ -10,7 +10,16 @@
 //
 // Errors are those of statusFromErrno(); bytes that the printer does not
 // take (a full disk under a file) are the critical error "write fault".
+//
+// Nothing here waits without end: the printer is opened and written
+// without blocking. A printer that is not ready is kNotReady: a FIFO with
+// no reader at the open, and at a write a printer that has taken no byte
+// for kNotReadyMs, or whose wait a signal breaks (a request to end, which
+// must get through).
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +33,15 @@
 namespace rp {
 namespace {
 
+constexpr long kNotReadyMs = 5000;
+constexpr int kWaitSliceMs = 100;
+
+long nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1'000'000L;
+}
+
 class PosixPrinter final : public Printer {
  public:
   Status write(std::string_view bytes) override {
@@ -32,13 +50,19 @@ class PosixPrinter final : public Printer {
       Status status = openPrinter();
       if (!status.ok()) return status;
     }
+    long lastTaken = nowMs();
     while (!bytes.empty()) {
       ssize_t r = ::write(fd_, bytes.data(), std::min<size_t>(bytes.size(), SSIZE_MAX));
       if (r > 0) {
         bytes.remove_prefix(static_cast<size_t>(r));
+        lastTaken = nowMs();
         continue;
       }
       if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!waitUntilTaking(lastTaken)) return Status::dosError(dos::kNotReady);
+        continue;
+      }
       if (r == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
         return Status::criticalError(CriticalError::kWriteFault);
       }
@@ -51,11 +75,28 @@ class PosixPrinter final : public Printer {
   Status openPrinter() {
     const char* named = std::getenv("LPT1");
     bool isNamed = named != nullptr && *named != '\0';
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (isNamed ? O_CREAT : 0);
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (isNamed ? O_CREAT : 0);
     do {
       fd_ = ::open(isNamed ? named : "/dev/lp0", flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    return fd_ < 0 ? statusFromErrno(errno) : Status::success();
+    if (fd_ >= 0) return Status::success();
+    if (errno == ENXIO && isNamed && isFifo(named)) return Status::dosError(dos::kNotReady);
+    return statusFromErrno(errno);
+  }
+
+  static bool isFifo(const char* name) {
+    struct stat info;
+    return stat(name, &info) == 0 && S_ISFIFO(info.st_mode);
+  }
+
+  // Waits in slices until the printer may take bytes again; false once it
+  // has taken none for kNotReadyMs since lastTaken, or a signal came.
+  bool waitUntilTaking(long lastTaken) const {
+    const long left = kNotReadyMs - (nowMs() - lastTaken);
+    if (left <= 0) return false;
+    pollfd ready{fd_, POLLOUT, 0};
+    const int r = ::poll(&ready, 1, static_cast<int>(std::min<long>(left, kWaitSliceMs)));
+    return r >= 0 || errno != EINTR;
   }
 
   int fd_ = -1;

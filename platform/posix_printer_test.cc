@@ -1,5 +1,6 @@
 // The printer is opened once per process, so each case runs in a child
 // process of its own with its own LPT1.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -99,6 +100,31 @@ TEST_F(PrinterToFile, FailuresAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(inChild(c.lpt1.c_str(), c.body), 0);
+  }
+}
+
+// A FIFO is a printer whose other end may be nobody, or somebody who never
+// reads: either is a printer that is not ready, and the write comes back.
+TEST_F(PrinterToFile, AFifoThatTakesNothingIsNotReady) {
+  const std::string fifo = dir.path("printer.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::function<int()> body;
+  };
+  const Case cases[] = {
+      {"no reader", [] { return posixPrinter().write("x").error == dos::kNotReady ? 0 : 1; }},
+      {"a reader that reads nothing",
+       [&fifo] {
+         if (::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) < 0) return 2;
+         // More than the FIFO holds.
+         const std::string page(1 << 20, 'x');
+         return posixPrinter().write(page).error == dos::kNotReady ? 0 : 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(inChild(fifo.c_str(), c.body), 0);
   }
 }
 
