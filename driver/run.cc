@@ -83,8 +83,11 @@ void runProgram(TextIo& p) {
   checkKeyboard(p, Step::kCopyFilterFile);
   // A copy that failed would leave whatever RULEPORT.FIL an earlier run left
   // behind; converting that in place of the file the user named would be
-  // wrong, so a failed copy ends the run as a missing working copy.
-  if (runCommandLine(p, copyCommand(run.commandArgument)) != 0) raiseFatal(p, 53);
+  // wrong, so a failed copy ends the run as a missing working copy. A break
+  // that came while the interpreter ran is the end before that.
+  const int copyStatus = runCommandLine(p, copyCommand(run.commandArgument));
+  checkKeyboard(p, Step::kCopyFilterFile);
+  if (copyStatus != 0) raiseFatal(p, 53);
 
   checkKeyboard(p, Step::kOpenWorkingCopy);
   openFile(p, "I", 1, kWorkingCopy);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "system/keyboard_watch.h"
+#include "system/messages.h"
 #include "textio/fake_text_io.h"
 #include "textio/file_output.h"
 #include "textio/text_io.h"
@@ -112,6 +114,27 @@ TEST(CopyCommand, AFailedCopyNeverConvertsAStaleWorkingCopy) {
   EXPECT_EQ(f.machine.files.count(Op::kCreate), 0);
   EXPECT_EQ(f.machine.files.contents(kWorkingCopy), stale);
   EXPECT_FALSE(f.machine.files.exists(kFirstLineFile));
+  EXPECT_FALSE(f.machine.files.exists(kRuleTable));
+}
+
+// A Ctrl+Break or a signal to end while the interpreter runs reaches the
+// watch when the keyboard is taken back (the platform keeps it until then);
+// the run then takes the break end, though the interpreter, ended by the
+// same signal, failed.
+TEST(CopyCommand, ABreakWhileTheInterpreterRunsEndsTheRunAfterIt) {
+  FakeRun f;
+  f.machine.files.addFile(kWorkingCopy, "first\r\nrule a\r\n");
+  f.machine.host.onExecute = [&f](const FakeHost::Execution&, int* exitStatus) {
+    handleKey(&f.process.watch, KeyEvent{Key::kBreak, true, false, ""});
+    *exitStatus = 128 + 15;
+    return Status::success();
+  };
+  f.start("FILTERS.PCE\r");
+  ASSERT_TRUE(f.status.has_value());
+  EXPECT_NE(*f.status, 0);
+  EXPECT_EQ(f.process.end.lastError, message::kInterrupted);
+  EXPECT_NE(f.machine.console.output.find("*Unterbrochen*"), std::string::npos);
+  EXPECT_EQ(f.machine.files.count(Op::kOpen), 0);
   EXPECT_FALSE(f.machine.files.exists(kRuleTable));
 }
 

@@ -155,10 +155,16 @@ using KeyHandler = bool (*)(void* context, const KeyEvent& event);
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Puts handler in front of the keyboard: from now on every key, and
-  // SIGINT, SIGTERM and SIGHUP (as Ctrl+Break), go through it.
+  // Puts handler in front of the keyboard: from now on every key goes
+  // through it, and so does every request to end the process from outside
+  // (on POSIX SIGINT as Ctrl+Break; SIGTERM, SIGHUP and every other signal
+  // that would end the process as Ctrl+Break twice, after which readKey()
+  // waits for no key). A request that came while no handler was in front
+  // (while the interpreter ran) goes through it here, once.
   virtual void arm(KeyHandler handler, void* context) = 0;
   // Takes the handler out and puts back the keyboard as it was before arm().
+  // Requests to end that come from now on are kept for the next arm(): they
+  // never end the process by themselves.
   virtual void disarm() = 0;
   // Waits until the handler has run at least once since the last call.
   virtual void waitForKeyEvent() = 0;

@@ -10,9 +10,10 @@
 // child gets the program's environment, an empty signal mask, and the
 // default action for the signals that a terminal or the file side may have
 // set aside (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGTSTP,
-// SIGTTIN, SIGTTOU). While it runs, this process ignores SIGINT and SIGQUIT
-// (the child gets them from the terminal) and has SIGCHLD at its default
-// so that the child can be waited for; all three are put back afterwards.
+// SIGTTIN, SIGTTOU). While it runs, this process has SIGCHLD at its
+// default, so that the child can be waited for, and passes SIGINT, SIGTERM
+// and SIGHUP that it is sent on to the child (posix_end_signals.h): the
+// process takes the break end once the child has ended.
 //
 // Load failures: ENOENT kFileNotFound; ENOTDIR, ELOOP, ENAMETOOLONG
 // kPathNotFound; EACCES, EPERM, EISDIR, ETXTBSY kAccessDenied; ENOMEM,
@@ -32,6 +33,7 @@
 #include <string>
 
 #include "platform/dos_names.h"
+#include "platform/posix_end_signals.h"
 #include "platform/posix_machine.h"
 
 extern char** environ;
@@ -86,30 +88,22 @@ Status spawnError(int err) {
   }
 }
 
-// The signal set-up of this process while the child runs, undone by the
-// destructor.
+// SIGCHLD at its default while the child runs, so that the child can be
+// waited for; put back by the destructor.
 class ChildSignals {
  public:
   ChildSignals() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &interrupt_);
-    sigaction(SIGQUIT, &ignore, &quit_);
-    struct sigaction byDefault = ignore;
+    struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
     sigaction(SIGCHLD, &byDefault, &child_);
   }
-  ~ChildSignals() {
-    sigaction(SIGCHLD, &child_, nullptr);
-    sigaction(SIGQUIT, &quit_, nullptr);
-    sigaction(SIGINT, &interrupt_, nullptr);
-  }
+  ~ChildSignals() { sigaction(SIGCHLD, &child_, nullptr); }
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
 
  private:
-  struct sigaction interrupt_, quit_, child_;
+  struct sigaction child_;
 };
 
 int spawn(const std::string& path, std::string_view command, pid_t* pid) {
@@ -148,12 +142,18 @@ Status posixExecute(std::string_view program, std::string_view command, int* exi
 
   ChildSignals signals;
   pid_t pid;
-  if (int err = spawn(path, command, &pid)) return spawnError(err);
+  {
+    // A signal to end that comes while the child starts is passed on too.
+    end_signals::Hold hold;
+    if (int err = spawn(path, command, &pid)) return spawnError(err);
+    end_signals::setChild(pid);
+  }
   int wstatus;
   pid_t r;
   do {
     r = waitpid(pid, &wstatus, 0);
   } while (r < 0 && errno == EINTR);
+  end_signals::setChild(0);
   if (r != pid) {
     *exitStatus = 255;
   } else if (WIFEXITED(wstatus)) {

@@ -1,12 +1,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
+#include "platform/posix_end_signals.h"
 #include "platform/posix_machine.h"
 #include "platform/temp_directory_test.h"
 
@@ -125,23 +128,31 @@ TEST_F(ExecuteInDirectory, ChildStartsWithDefaultSignals) {
   sigaction(SIGINT, &savedInt, nullptr);
 }
 
-volatile sig_atomic_t interruptsSeen = 0;
-void countInterrupt(int) { interruptsSeen = interruptsSeen + 1; }
+std::atomic<int> gBreaks{0};
+bool countBreak(void*, const KeyEvent& event) {
+  if (event.key == Key::kBreak) gBreaks.fetch_add(1);
+  return false;
+}
 
-TEST_F(ExecuteInDirectory, CallerIgnoresInterruptsWhileWaiting) {
-  struct sigaction counting = {}, saved;
-  counting.sa_handler = countInterrupt;
-  sigaction(SIGINT, &counting, &saved);
-  interruptsSeen = 0;
-  int exitStatus = -1;
-  ASSERT_TRUE(posixExecute(script("interrupt", "kill -INT $PPID; kill -QUIT $PPID; exit 4"), "",
-                           &exitStatus)
-                  .ok());
-  EXPECT_EQ(exitStatus, 4);
-  EXPECT_EQ(interruptsSeen, 0);
-  struct sigaction now;
-  sigaction(SIGINT, &saved, &now);
-  EXPECT_EQ(now.sa_handler, countInterrupt) << "the caller's handler is put back";
+// A signal to end sent to the caller while it waits goes on to the child,
+// and to the next key handler once the child has ended; the caller goes on.
+// In a child process, since the catching stays for the rest of a process.
+TEST_F(ExecuteInDirectory, ASignalToEndIsPassedOnAndKeptForTheNextHandler) {
+  const std::string name = script("ends",
+      "trap 'exit 7' TERM; kill -TERM $PPID; i=0; "
+      "while [ $i -lt 200 ]; do i=$((i + 1)); sleep 0.1; done; exit 3");
+  pid_t pid = fork();
+  if (pid == 0) {
+    end_signals::install(nullptr);
+    int exitStatus = -1;
+    if (!posixExecute(name, "", &exitStatus).ok() || exitStatus != 7) _exit(1);
+    end_signals::setHandler(countBreak, nullptr);
+    _exit(gBreaks.load() == 2 && end_signals::endRequested() ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ExecuteInDirectory, CommandWithZeroByteIsRefused) {

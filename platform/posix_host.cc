@@ -4,10 +4,12 @@
 // Faults: SIGFPE is the divide error; SIGSEGV and SIGBUS run on an alternate
 // stack, and one whose address lies at the limit of the main thread's stack
 // is a stack overflow. Both go to the program's fault handler. Every other
-// crash (SIGSEGV and SIGBUS otherwise, SIGILL, SIGABRT, SIGQUIT, SIGTRAP,
-// SIGSYS, and the two faults while no handler is in place) puts the terminal
-// back with async-signal-safe calls only, says so in one line on standard
-// error and ends with status 255, a low-level failure. SIGTSTP puts the
+// crash (SIGSEGV and SIGBUS otherwise, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
+// and the two faults while no handler is in place) puts the terminal back
+// with async-signal-safe calls only, says so in one line on standard error
+// and ends with status 255, a low-level failure. The signals that ask the
+// process to end (SIGQUIT among them) take the break end instead
+// (posix_end_signals.h). SIGTSTP puts the
 // terminal back and stops; when the process goes on, raw mode, the
 // scrolling region and the hidden cursor are set up again and the display
 // redraws. SIGPIPE is caught and does nothing, so that a closed standard
@@ -37,8 +39,7 @@ extern char** environ;
 namespace rp {
 namespace {
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGQUIT,
-                                 SIGTRAP, SIGSYS, SIGFPE};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGFPE};
 constexpr int kOtherSignals[] = {SIGTSTP, SIGPIPE};
 constexpr size_t kAltStackSize = 256 * 1024;
 // A stack fault this far around the lowest address the stack may reach is

@@ -187,13 +187,13 @@ TEST(PosixHost, FaultsGoToTheHandlerOrEndTheCrashWay) {
 TEST(PosixHost, FaultHandlersArePutBackExactly) {
   ChildEnd end = inChild([] {
     Host& host = hostWith({});
-    signal(SIGQUIT, SIG_IGN);
+    signal(SIGTRAP, SIG_IGN);
     host.takeOverFaults(noteFault);
     struct sigaction during{};
-    sigaction(SIGQUIT, nullptr, &during);
+    sigaction(SIGTRAP, nullptr, &during);
     host.putBackFaults();
     struct sigaction after{};
-    sigaction(SIGQUIT, nullptr, &after);
+    sigaction(SIGTRAP, nullptr, &after);
     struct sigaction pipe{};
     sigaction(SIGPIPE, nullptr, &pipe);
     bool ok = during.sa_handler != SIG_IGN && after.sa_handler == SIG_IGN &&
@@ -238,27 +238,33 @@ bool countBreak(void* context, const KeyEvent& event) {
   return false;
 }
 
-TEST(PosixKeyboard, SignalsComeAsCtrlBreakAndTheSignalActionsComeBack) {
+TEST(PosixKeyboard, SignalsToEndComeAsCtrlBreakAndWaitWhileTheKeyboardIsOut) {
   ChildEnd end = inChild([] {
-    signal(SIGINT, SIG_IGN);
     Keyboard& keyboard = posixKeyboard();
     Breaks breaks;
     keyboard.arm(countBreak, &breaks);
     raise(SIGINT);
     keyboard.waitForKeyEvent();  // the handler ran: no wait
     if (breaks.count.load() != 1) return 1;
-    raise(SIGHUP);
-    raise(SIGTERM);
-    // Each of these comes twice, so that it also ends a pause and then breaks.
-    if (breaks.count.load() != 5) return 2;
+    // Every other signal that would end the process comes twice, so that it
+    // also ends a pause and then breaks.
+    const int others[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1,  SIGUSR2, SIGALRM,
+                          SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGRTMIN, SIGRTMAX};
+    for (int signal : others) raise(signal);
+    if (breaks.count.load() != 1 + 2 * static_cast<int>(std::size(others))) return 2;
     keyboard.readKey();  // no terminal, and an end was asked for: no wait
     keyboard.disarm();
-    struct sigaction interrupt{}, terminate{};
-    sigaction(SIGINT, nullptr, &interrupt);
-    sigaction(SIGTERM, nullptr, &terminate);
-    if (interrupt.sa_handler != SIG_IGN || terminate.sa_handler != SIG_DFL) return 3;
-    raise(SIGINT);  // ignored again
-    return breaks.count.load() == 5 ? 0 : 4;
+    // While the keyboard is out (the interpreter runs) they end nothing, and
+    // the next arm() gets them, once.
+    raise(SIGINT);
+    raise(SIGTERM);
+    Breaks later;
+    keyboard.arm(countBreak, &later);
+    if (later.count.load() != 2) return 3;
+    keyboard.disarm();
+    Breaks again;
+    keyboard.arm(countBreak, &again);
+    return again.count.load() == 0 ? 0 : 4;
   });
   EXPECT_EQ(end.status, 0);
 }

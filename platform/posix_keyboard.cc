@@ -4,16 +4,23 @@
 // thread. The thread waits in poll(2) on the terminal and on a stop pipe,
 // decodes the keys (key_decoder.h; an ESC with nothing after it for 100 ms is
 // the Escape key), hands each to the key handler, and puts the keys that the
-// handler passes on into the keyboard buffer (key_buffer.h). SIGINT, SIGTERM
-// and SIGHUP go to the key handler as Ctrl+Break, from the signal handler
-// itself (the key handler touches only atomics). After each call of the key handler a byte in
-// the event pipe wakes waitForKeyEvent().
+// handler passes on into the keyboard buffer (key_buffer.h). The signals
+// that ask the process to end reach the key handler as Ctrl+Break
+// (posix_end_signals.h), from the moment the keyboard is made: one that
+// comes while the keyboard is not armed goes to the handler at the next
+// arm(). After each call of the key handler a byte in the event pipe wakes
+// waitForKeyEvent().
+//
+// The reader's descriptor is non-blocking: another reader of the terminal
+// (a pager on the other end of a pipe) may take the bytes that woke poll(2),
+// and a read that would then wait for the next key would hold up the end,
+// which waits for the reader to stop.
 //
 // Without a terminal, or in a background job, there is no reader; the
 // signals still reach the key handler. When there is no reader, the terminal
-// has hung up, or SIGTERM or SIGHUP came, no key is waited for: readKey()
-// returns at once, so that the end is never held up by a keyboard that is
-// gone or by a request to end.
+// has hung up, or a signal asked the process to end, no key is waited for:
+// readKey() returns at once, so that the end is never held up by a keyboard
+// that is gone or by a request to end.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,15 +38,16 @@
 #include "platform/key_buffer.h"
 #include "platform/key_decoder.h"
 #include "platform/posix_cursor_reports.h"
+#include "platform/posix_end_signals.h"
 #include "platform/posix_terminal.h"
 
 namespace rp {
 namespace {
 
 constexpr int kEscapeWaitMs = 100;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// What the signal handler needs, reachable without a lock.
+// What the reader thread and the end signals' wake need, reachable without
+// a lock.
 std::atomic<KeyHandler> gHandler{nullptr};
 std::atomic<void*> gContext{nullptr};
 std::atomic<bool> gNoMoreKeys{false};
@@ -58,25 +66,6 @@ void drain(int fd) {
   }
 }
 
-void onSignal(int signal) {
-  int saved = errno;
-  KeyHandler handler = gHandler.load();
-  if (handler != nullptr) {
-    KeyEvent event;
-    event.key = Key::kBreak;
-    event.ctrl = true;
-    handler(gContext.load(), event);
-    // SIGTERM and SIGHUP ask the program to end, whatever it is doing. A
-    // Ctrl+Break during a pause only ends the pause, so a second one follows:
-    // it finds no pause and requests the break (outside a pause the two
-    // count once).
-    if (signal != SIGINT) handler(gContext.load(), event);
-  }
-  if (signal != SIGINT) gNoMoreKeys.store(true);
-  wake();
-  errno = saved;
-}
-
 void makePipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
 }
@@ -88,21 +77,19 @@ class PosixKeyboard final : public Keyboard {
   PosixKeyboard() {
     makePipe(gEventPipe);
     makePipe(stopPipe_);
+    end_signals::install(wake);
   }
 
   void arm(KeyHandler handler, void* context) override {
     gContext.store(context);
     gHandler.store(handler);
-    if (armed_) return;
+    if (armed_) {
+      end_signals::setHandler(handler, context);
+      return;
+    }
     armed_ = true;
     if (gEventPipe[0] >= 0) drain(gEventPipe[0]);
-    struct sigaction action{};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      ::sigaction(kSignals[i], &action, &saved_[i]);
-    }
+    end_signals::setHandler(handler, context);
     if (terminal::fd() >= 0 && stopPipe_[0] >= 0 && terminal::enterRawMode()) startReader();
   }
 
@@ -110,9 +97,7 @@ class PosixKeyboard final : public Keyboard {
     if (!armed_) return;
     stopReader();
     terminal::leaveRawMode();
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      ::sigaction(kSignals[i], &saved_[i], nullptr);
-    }
+    end_signals::setHandler(nullptr, nullptr);
     gHandler.store(nullptr);
     armed_ = false;
   }
@@ -127,7 +112,7 @@ class PosixKeyboard final : public Keyboard {
   void readKey() override {
     sendOutput();
     while (!buffer_.take()) {
-      if (gNoMoreKeys.load() || !terminal::readerRunning()) return;
+      if (gNoMoreKeys.load() || end_signals::endRequested() || !terminal::readerRunning()) return;
       waitForWake();
     }
   }
@@ -148,6 +133,12 @@ class PosixKeyboard final : public Keyboard {
   }
 
   void startReader() {
+    // A descriptor of its own, so that its reads never wait while the
+    // display's writes to the terminal still do.
+    do {
+      readerFd_ = ::open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (readerFd_ < 0 && errno == EINTR);
+    if (readerFd_ < 0) return;
     drain(stopPipe_[0]);
     // The thread takes no signals: they reach the main thread, whose waits
     // they interrupt.
@@ -166,6 +157,8 @@ class PosixKeyboard final : public Keyboard {
     (void)ignored;
     reader_.join();
     terminal::setReaderRunning(false);
+    ::close(readerFd_);
+    readerFd_ = -1;
   }
 
   void deliver(const DecodedKey& key) {
@@ -180,7 +173,7 @@ class PosixKeyboard final : public Keyboard {
   }
 
   void readKeys() {
-    int tty = terminal::fd();
+    const int tty = readerFd_;
     char bytes[256];
     size_t have = 0;
     for (;;) {
@@ -214,8 +207,8 @@ class PosixKeyboard final : public Keyboard {
   }
 
   bool armed_ = false;
-  struct sigaction saved_[std::size(kSignals)]{};
   int stopPipe_[2] = {-1, -1};
+  int readerFd_ = -1;  // the terminal, non-blocking, while the reader runs
   std::thread reader_;
   KeyBuffer buffer_;
 };

@@ -15,6 +15,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,12 +44,29 @@ def ended(pid):
         return True
 
 
+def children(pid):
+    """The command names of the children of process pid."""
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            pids = f.read().split()
+    except OSError:
+        return []
+    names = []
+    for child in pids:
+        try:
+            with open("/proc/%s/comm" % child) as f:
+                names.append(f.read().strip())
+        except OSError:
+            pass
+    return names
+
+
 class RedirectedRun:
     """The program with its output to a file, started in `directory`."""
 
-    def __init__(self, directory, argument, comspec=None):
+    def __init__(self, directory, argument, comspec=None, env=None):
         self.output = os.path.join(directory, "screen.out")
-        env = dict(os.environ)
+        env = dict(os.environ, **(env or {}))
         if comspec:
             env["COMSPEC"] = comspec
         with open(self.output, "wb") as out:
@@ -135,6 +153,49 @@ class RedirectedEndTest(runs.Case):
                                            for n in shown], run.screen[-200:])
 
 
+    def test_a_signal_to_end_while_the_interpreter_runs_ends_both_in_turn(self):
+        # The interpreter gets the signal (kill(1) sent it to the program
+        # alone), and the break end follows once it has ended: it copies
+        # nothing afterwards, and nothing is converted.
+        interpreter = os.path.join(runs.TESTS, "slow_interpreter.sh").upper()
+        for sent in [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]:
+            with self.subTest(signal=sent.name):
+                work = self.scratch()
+                with open(os.path.join(work, "filters.pce"), "wb") as f:
+                    f.write(filters.FIRST_LINE + b"\r\n" + filters.record(0))
+                run = RedirectedRun(work, "filters.pce", comspec=interpreter,
+                                    env={"RULEPORT_SHELL": runs.SHELL})
+                self.addCleanup(run.process.kill)
+                self.wait_until(lambda: b"interpreter waiting" in self.read(work, "screen.out"),
+                                "the interpreter runs")
+                run.process.send_signal(sent)
+                self.assertEqual(run.wait(), 1, run.errors)
+                self.assertEqual(run.screen, BANNER + b"interpreter waiting\n" +
+                                 runs.BREAK.encode())
+                time.sleep(1.5)  # the interpreter would copy within this
+                self.assertEqual(sorted(os.listdir(work)), ["filters.pce", "screen.out"])
+
+    def test_a_cpu_time_limit_takes_the_break_end(self):
+        # SIGXCPU at the soft limit of `ulimit -S -t 1`, the hard one far off.
+        work = self.scratch()
+        feed = filters.EndlessFilterFile(work)
+        output = os.path.join(work, "screen.out")
+        with open(output, "wb") as out:
+            process = subprocess.Popen(
+                ["/bin/sh", "-c", 'ulimit -S -t 1 && exec "$0" "$@"', PROGRAM, "filters.pce"],
+                cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY), stdin=subprocess.DEVNULL,
+                stdout=out, stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(process.kill)
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        self.assertEqual(process.wait(timeout=60), 1)
+        self.assertTrue(self.read(work, "screen.out").endswith(runs.BREAK.encode()))
+        rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+        self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
+
+
 class TerminalEndTest(runs.TerminalCase):
     def test_every_signal_leaves_the_terminal_as_found(self):
         # (signal, exit status, whether the continue prompt waits for a key)
@@ -144,6 +205,17 @@ class TerminalEndTest(runs.TerminalCase):
             (signal.SIGINT, 1, True),
             (signal.SIGTERM, 1, False),
             (signal.SIGHUP, 1, False),
+            # Every other signal that would end the process asks it to end.
+            (signal.SIGQUIT, 1, False),
+            (signal.SIGUSR1, 1, False),
+            (signal.SIGUSR2, 1, False),
+            (signal.SIGALRM, 1, False),
+            (signal.SIGVTALRM, 1, False),
+            (signal.SIGPROF, 1, False),
+            (signal.SIGXCPU, 1, False),
+            (signal.SIGXFSZ, 1, False),
+            (signal.SIGRTMIN, 1, False),
+            # A crash ends at once.
             (signal.SIGSEGV, 255, False),
             (signal.SIGABRT, 255, False),
         ]
@@ -187,6 +259,34 @@ class TerminalEndTest(runs.TerminalCase):
                     self.assert_grows(table, sent.name)
                     self.assertFalse(pane.ended())
                     self.assertNotIn(runs.BREAK, "".join(runs.lines(pane)))
+
+    def test_a_pager_that_reads_the_terminal_too_never_holds_up_the_end(self):
+        # less reads its keys from the terminal as the program's keyboard
+        # does, and may take the byte that woke the program's reader. A few
+        # runs, since which of the two reads first is a race.
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                work = self.scratch()
+                feed = filters.EndlessFilterFile(work)
+                pane = self.pane(["/bin/sh", "-c", '"$0" "$@" | less', PROGRAM, "filters.pce"],
+                                 cwd=work, env={"COMSPEC": runs.NO_COPY, "LESS": ""})
+                feed.open()
+                self.addCleanup(feed.close)
+                feed.flow()
+                pane.wait_for_text("RULEPORT")
+                # A "q" that the program's reader takes is a key of the run;
+                # the user presses it again until less has ended.
+                shell = pane.pid()
+                deadline = time.monotonic() + 10
+                while "less" in children(shell):
+                    self.assertLess(time.monotonic(), deadline, "less never ends")
+                    pane.send_keys("q")
+                    time.sleep(0.3)
+                table = os.path.join(work, "RULEPORT.CSV")
+                self.assert_grows(table, "after q")
+                feed.stop()
+                feed.close()
+                self.assertEqual(pane.wait_for_end(), 0)
 
     def test_a_hangup_of_the_terminal_keeps_every_row_written(self):
         work = self.scratch()

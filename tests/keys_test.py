@@ -128,37 +128,59 @@ class PrinterEchoTest(KeyCase):
             self.assertLessEqual(len(piece), WIDTH)
 
     def test_a_printer_that_cannot_be_written_ends_the_run(self):
-        printer = os.path.join(self.scratch(), "no such folder", "printer")
-        pane, feed = self.start(env={"LPT1": printer})
-        pane.send_keys("C-p")
-        pane.wait_for_text(runs.PROMPT)
-        # The message begins on the row after the marks.
-        text = [line for line in runs.lines(pane) if line]
-        self.assertRegex(text[-3], r"^\*+$")
-        self.assertRegex(text[-2], runs.location("Geräte-E/A-Fehler"))
-        self.assertEqual(text[-1], runs.PROMPT)
-        pane.send_keys("x")
-        self.assertEqual(pane.wait_for_end(), 1)
-        self.assert_terminal_as_found(pane)
-        # The failed echo is the mark's, which comes before its row.
-        rows, cut = filters.parse_table(self.read(self.work, "RULEPORT.CSV"))
-        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
-        self.assertEqual(cut, [])
+        # (case, how the printer is made in a scratch directory). A FIFO
+        # with nobody or an idle reader at its other end is a printer that
+        # is not ready: the run ends with error 57, never waits for good.
+        def missing(directory):
+            return os.path.join(directory, "no such folder", "printer")
+
+        def fifo(directory):
+            path = os.path.join(directory, "printer")
+            os.mkfifo(path)
+            return path
+
+        def idle_reader(directory):
+            path = fifo(directory)
+            reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            self.addCleanup(os.close, reader)
+            return path
+
+        cases = [("no such folder", missing), ("a FIFO with no reader", fifo),
+                 ("a FIFO whose reader reads nothing", idle_reader)]
+        for name, make in cases:
+            with self.subTest(name):
+                printer = make(self.scratch())
+                pane, feed = self.start(env={"LPT1": printer})
+                pane.send_keys("C-p")
+                pane.wait_for_text(runs.PROMPT, timeout=20)
+                # The message begins on the row after the marks.
+                text = [line for line in runs.lines(pane) if line]
+                self.assertRegex(text[-3], r"^\*+$")
+                self.assertRegex(text[-2], runs.location("Geräte-E/A-Fehler"))
+                self.assertEqual(text[-1], runs.PROMPT)
+                pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), 1)
+                self.assert_terminal_as_found(pane)
+                # The failed echo is the mark's, which comes before its row.
+                rows, cut = filters.parse_table(self.read(self.work, "RULEPORT.CSV"))
+                self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+                self.assertEqual(cut, [])
 
 
 class InterpreterTest(runs.TerminalCase):
-    def test_ctrl_c_while_the_interpreter_runs_is_the_interpreter_s(self):
+    def test_ctrl_c_while_the_interpreter_runs_reaches_it_and_then_ends_the_run(self):
         # (case, whether the interpreter catches the interrupt, patterns of
-        # the rows after its own, the exit status)
+        # the rows after its own). Either way the run takes the break end
+        # once the interpreter has ended, and converts nothing.
         cases = [
-            ("caught", True, [re.escape(runs.COPIED_ROW), r"\*{5}", r"5 rules\."], 0),
-            ("not caught", False, ["", runs.location("Datei nicht gefunden"), "",
-                                   re.escape(runs.PROMPT)], 1),
+            ("caught", True, [re.escape(runs.COPIED_ROW), re.escape(runs.BREAK),
+                              re.escape(runs.PROMPT)]),
+            ("not caught", False, [re.escape(runs.BREAK), re.escape(runs.PROMPT)]),
         ]
         sample = os.path.join(os.environ.get("RULEPORT_SOURCE", os.path.dirname(runs.TESTS)),
                               "examples", "filters.pce")
         interpreter = os.path.join(runs.TESTS, "slow_interpreter.sh").upper()
-        for name, catches, rows, status in cases:
+        for name, catches, rows in cases:
             with self.subTest(name):
                 work = self.scratch()
                 env = {"COMSPEC": interpreter, "RULEPORT_SHELL": runs.SHELL}
@@ -167,10 +189,9 @@ class InterpreterTest(runs.TerminalCase):
                 pane = self.pane([PROGRAM, sample], cwd=work, env=env)
                 pane.wait_for_text("interpreter waiting")
                 pane.send_keys("C-c")
-                if status:
-                    pane.wait_for_text(runs.PROMPT)
-                    pane.send_keys("x")
-                self.assertEqual(pane.wait_for_end(), status)
+                pane.wait_for_text(runs.PROMPT)
+                pane.send_keys("x")
+                self.assertEqual(pane.wait_for_end(), 1)
                 # The terminal, in its own mode while the interpreter runs,
                 # echoes the key as "^C".
                 text = [line.replace("^C", "") for line in runs.lines(pane)]
@@ -181,7 +202,7 @@ class InterpreterTest(runs.TerminalCase):
                     at = 5
                 for line, pattern in zip(text[at:at + len(rows)], rows):
                     self.assertRegex(line.strip(), "^(%s)$" % pattern)
-                self.assertNotIn(runs.BREAK, "".join(text))
+                self.assertFalse(os.path.exists(os.path.join(work, "RULEPORT.CSV")))
                 self.assert_terminal_as_found(pane)
 
 
