@@ -2,10 +2,11 @@
 //
 // None of these returns. Every end of the process, the normal one included,
 // goes through endProcess(), which closes every open file with its waiting
-// bytes written, shows the continue prompt after a failure on an
-// interactive console, puts back what the start took over and ends the
-// process: exit status 0 for the normal end, 1 for every other end, 255
-// after a low-level failure.
+// bytes written (Process::closeFiles, the hook of the layer that keeps the
+// files) and ends an open output statement, shows the continue prompt
+// after a failure on an interactive console, puts back what the start took
+// over and ends the process: exit status 0 for the normal end, 1 for every
+// other end, 255 after a low-level failure.
 #pragma once
 
 #include "system/end_state.h"

@@ -1,5 +1,6 @@
 // The keyboard watch: Ctrl+Break, Ctrl+NumLock and Ctrl+PrtSc noted at the
-// moment they are pressed, acted on only at checkKeyboard() between two steps.
+// moment they are pressed, acted on only at checkKeyboard() between two steps
+// (system/process.h).
 #pragma once
 
 #include <atomic>
@@ -16,9 +17,9 @@ constexpr uint8_t kBreakRequest = 0x01;
 constexpr uint8_t kPauseRequest = 0x02;
 constexpr uint8_t kEchoSwitch = 0x04;
 
-// The four flags. The key handler sets the requests; checkKeyboard() clears
-// them when it acts on them. echoOn is the state that the echo switch
-// flips; the screen writer reads it.
+// The watch's state. The key handler sets the requests and ends a pause;
+// checkKeyboard() clears the requests when it acts on them and flips echoOn
+// for the echo switch, which the screen writer reads.
 struct KeyboardWatch {
   std::atomic<uint8_t> requests{0};
   std::atomic<bool> pauseInProgress{false};
