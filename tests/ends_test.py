@@ -301,10 +301,13 @@ class TerminalEndTest(runs.TerminalCase):
         self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
 
     def test_with_a_standard_stream_redirected_a_fatal_error_shows_no_prompt(self):
-        # (case, the shell's redirection)
+        # (case, the shell's redirection). A closed stream is /dev/null: the
+        # terminal, opened later, never takes its place.
         cases = [
             ("input from /dev/null", "</dev/null"),
             ("output to a file", ">screen.out"),
+            ("input closed", "<&-"),
+            ("output closed", ">&-"),
         ]
         for name, redirection in cases:
             with self.subTest(name):
@@ -315,9 +318,10 @@ class TerminalEndTest(runs.TerminalCase):
                 self.assertEqual(pane.wait_for_end(), 1)
                 self.assert_terminal_as_found(pane)
                 shown = runs.lines(pane)
-                if redirection.startswith(">"):
+                if redirection == ">screen.out":
                     message = re.escape(BANNER + b"\r\nDatei nicht gefunden") + LOCATION
                     self.assertRegex(self.read(work, "screen.out"), rb"\A" + message + rb"\r\n\Z")
+                if redirection.startswith(">"):
                     self.assertNotIn("Datei nicht gefunden", "".join(shown))
                 else:
                     self.assertRegex(shown[4], runs.location("Datei nicht gefunden"))

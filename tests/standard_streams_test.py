@@ -1,8 +1,7 @@
-"""Standard streams that are not what they seem, on a real terminal: closed
-descriptors, a standard output that is a terminal but not the controlling
-one, and no controlling terminal at all. The screen output goes where
-standard output goes whenever that is not the controlling terminal, and a
-closed stream is /dev/null, never a file opened later."""
+"""A standard output that is a terminal but not the controlling one, and no
+controlling terminal at all, on a real terminal: the screen output goes
+where standard output goes whenever that is not the controlling terminal.
+(Closed standard streams are among the redirections of ends_test.py.)"""
 
 import os
 import select
@@ -30,26 +29,6 @@ class StandardStreamsTest(runs.TerminalCase):
 
     def shown(self, pane):
         return [row for row in runs.lines(pane) if row]
-
-    def test_closed_standard_streams_are_dev_null(self):
-        # (case, the shell's redirection). A failure with standard input or
-        # output closed shows no continue prompt: neither is the console.
-        cases = [("input closed", "<&-"), ("output closed", ">&-")]
-        for name, redirection in cases:
-            with self.subTest(name):
-                work = self.scratch()
-                command = 'exec "$0" "$@" ' + redirection
-                pane = self.pane(["/bin/sh", "-c", command, PROGRAM, "missing.pce"], cwd=work,
-                                 env={"COMSPEC": runs.NO_COPY})
-                self.assertEqual(pane.wait_for_end(), 1)
-                self.assert_terminal_as_found(pane)
-                shown = "\n".join(self.shown(pane))
-                self.assertNotIn(runs.PROMPT, shown)
-                if redirection == ">&-":
-                    # The messages went to /dev/null, not to the terminal.
-                    self.assertNotIn("Datei nicht gefunden", shown)
-                else:
-                    self.assertIn("Datei nicht gefunden", shown)
 
     def test_without_a_controlling_terminal_the_output_is_the_stream(self):
         setsid = shutil.which("setsid")
