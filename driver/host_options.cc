@@ -8,7 +8,7 @@
 namespace rp {
 namespace {
 
-std::string usageText() {
+std::string usageText(const HostHelp& help) {
   std::string text =
       "Usage: ruleport FILTER-FILE\n"
       "       ruleport --help | --version\n"
@@ -21,11 +21,16 @@ std::string usageText() {
       "named ./--help.\n"
       "\n"
       "While it runs: Ctrl+C breaks off, Ctrl+S holds, Ctrl+P echoes the screen\n"
-      "to the printer ($LPT1, else /dev/lp0). COMSPEC may name the interpreter\n"
+      "to the printer (";
+  text += help.printer;
+  text +=
+      "). COMSPEC may name the interpreter\n"
       "that makes the copy. Exit status: 0 after a normal run, 1 after a failure\n"
       "or a break, 255 after a low-level failure.\n"
       "\n"
-      "More in man ruleport, and at ";
+      "More in ";
+  text += help.manual;
+  text += ", and at ";
   text += kHomePage;
   text += "\n";
   return text;
@@ -33,10 +38,10 @@ std::string usageText() {
 
 }  // namespace
 
-std::optional<std::string> hostOptionText(int argc, const char* const* argv) {
+std::optional<std::string> hostOptionText(int argc, const char* const* argv, const HostHelp& help) {
   if (argc != 2) return std::nullopt;
   const std::string_view option = argv[1];
-  if (option == "--help") return usageText();
+  if (option == "--help") return usageText(help);
   if (option == "--version") {
     return "ruleport " + std::string(kProgramVersion) + " (" + std::string(kVersionDate) + ")\n";
   }

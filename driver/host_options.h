@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/host_machine.h"
+
 namespace rp {
 
 // The text that main()'s arguments ask for, or nothing when they are a
-// run's.
-std::optional<std::string> hostOptionText(int argc, const char* const* argv);
+// run's; help says what differs by host.
+std::optional<std::string> hostOptionText(int argc, const char* const* argv, const HostHelp& help);
 
 // Writes text to standard output; returns the exit status: 0, or 1 with a
 // line on standard error when it could not be written whole.

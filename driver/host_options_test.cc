@@ -9,13 +9,16 @@ namespace {
 
 std::optional<std::string> textFor(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "ruleport");
-  return hostOptionText(static_cast<int>(arguments.size()), arguments.data());
+  return hostOptionText(static_cast<int>(arguments.size()), arguments.data(),
+                        HostHelp{"the printer", "the manual"});
 }
 
 TEST(HostOptions, ExactlyOneOptionAsTheWholeCommandLineAsksForItsText) {
   std::optional<std::string> usage = textFor({"--help"});
   ASSERT_TRUE(usage);
   EXPECT_EQ(usage->rfind("Usage: ruleport FILTER-FILE\n", 0), 0u);
+  EXPECT_NE(usage->find("to the printer (the printer)."), std::string::npos);
+  EXPECT_NE(usage->find("More in the manual, and at "), std::string::npos);
   EXPECT_EQ(usage->back(), '\n');
   EXPECT_EQ(textFor({"--version"}), "ruleport 1.0 (15. Mai 2007)\n");
 }

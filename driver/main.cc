@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   // Before any piece of the machine is made: nothing on the terminal changes.
-  if (std::optional<std::string> text = rp::hostOptionText(argc, argv)) {
+  if (std::optional<std::string> text = rp::hostOptionText(argc, argv, rp::hostHelp())) {
     return rp::writeHostOptionText(*text);
   }
   static rp::TextIo process(rp::hostMachine(argc, argv));

@@ -3,9 +3,18 @@
 // the build is for.
 #pragma once
 
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace rp {
+
+// What the usage text says that differs by host.
+struct HostHelp {
+  std::string_view printer;  // where the printer echo goes
+  std::string_view manual;   // where the manual is
+};
+HostHelp hostHelp();
 
 // One of each piece of the host's machine. argc and argv are those of
 // main(); a host that has the command line of its own ignores them.

@@ -40,4 +40,6 @@ Machine posixMachine(int argc, char** argv) {
 }
 
 Machine hostMachine(int argc, char** argv) { return posixMachine(argc, argv); }
+
+HostHelp hostHelp() { return HostHelp{"$LPT1, else /dev/lp0", "man ruleport"}; }
 }  // namespace rp

@@ -9,4 +9,6 @@ Machine hostMachine(int, char**) {
   return Machine{windowsFiles(), windowsConsole(), windowsDisplay(), windowsKeyboard(), windowsPrinter(), host};
 }
 
+HostHelp hostHelp() { return HostHelp{"%LPT1%, else LPT1", "MANUAL.txt"}; }
+
 }  // namespace rp
