@@ -357,6 +357,9 @@ TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
 TYPED_TEST(FilesContract, NoHandleLeftIsTooManyOpenFiles) {
   if (!this->side.canLimitHandles()) GTEST_SKIP() << "no way to limit the handles here";
   this->side.addFile("DATA.TXT", "abc");
+  // An open and a close before the limit: the first check of a type by the
+  // undefined-behaviour sanitizer takes descriptors of its own.
+  this->closeOk(this->openOk("DATA.TXT", Files::Access::kRead));
   this->side.limitHandles(1);
   Handle first = this->openOk("DATA.TXT", Files::Access::kRead);
   Handle h = -1;
