@@ -15,9 +15,11 @@
 //   files.
 // - On what is not a regular file a zero-byte write cuts nothing and
 //   seekEnd() moves nothing; both succeed.
-// - SIGXFSZ is ignored from the first use on (unless a handler is in place), so that going over the file
-//   size limit is a short write like a full disk, not the end of the
-//   process with files left unwritten.
+// - SIGXFSZ is ignored from the first use on (unless a handler is in
+//   place), so that going over the file size limit is a short write like a
+//   full disk, not the end of the process with files left unwritten. The
+//   program's handler (posix_end_signals.h) leaves such a SIGXFSZ to the
+//   write as well.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
