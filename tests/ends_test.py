@@ -273,16 +273,19 @@ class TerminalEndTest(runs.TerminalCase):
                 feed.open()
                 self.addCleanup(feed.close)
                 feed.flow()
-                pane.wait_for_text("RULEPORT")
+                # Both run: the program converts, and less has started (what
+                # it shows depends on who wrote to the terminal last).
+                table = os.path.join(work, "RULEPORT.CSV")
+                self.assert_grows(table, "before q")
+                shell = pane.pid()
+                self.wait_until(lambda: "less" in children(shell), "less runs")
                 # A "q" that the program's reader takes is a key of the run;
                 # the user presses it again until less has ended.
-                shell = pane.pid()
                 deadline = time.monotonic() + 10
                 while "less" in children(shell):
                     self.assertLess(time.monotonic(), deadline, "less never ends")
                     pane.send_keys("q")
                     time.sleep(0.3)
-                table = os.path.join(work, "RULEPORT.CSV")
                 self.assert_grows(table, "after q")
                 feed.stop()
                 feed.close()
