@@ -12,6 +12,7 @@ that is still converting.
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -264,6 +265,8 @@ class TerminalEndTest(runs.TerminalCase):
         # less reads its keys from the terminal as the program's keyboard
         # does, and may take the byte that woke the program's reader. A few
         # runs, since which of the two reads first is a race.
+        if shutil.which("less") is None:
+            self.skipTest("less is not installed (apt-get install less)")
         for attempt in range(3):
             with self.subTest(attempt=attempt):
                 work = self.scratch()
