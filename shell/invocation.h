@@ -10,7 +10,8 @@ namespace rp::shell {
 // Windows the rest of the process's own command line after "/C" and one
 // blank, bytes unchanged, since the C runtime's splitting of it into
 // arguments would remove quotation marks. Also prepares the host for the
-// command (a reader of standard output that goes away must not end it).
+// command (a reader of standard output that goes away must not end it; no
+// dialog box ever asks the user about a drive).
 // Returns false, having written the usage line to standard error, when the
 // call has another form.
 bool takeCommandLine(int argc, char** argv, std::string* commandLine);

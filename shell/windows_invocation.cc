@@ -22,6 +22,8 @@ bool takeCommandLine(int, char**, std::string* commandLine) {
   }
   rest.remove_prefix(rest.size() == 2 ? 2 : 3);
   commandLine->assign(rest);
+  // A drive that is not ready is the copy's failure, never a dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS);
   return true;
 }
 
