@@ -1,14 +1,14 @@
 // Direct console output to standard output.
 //
-// To a console the bytes are shown as their code page 437 glyphs (BEL, BS,
-// TAB, LF and CR still act), written as UTF-16 with WriteConsoleW; to
+// To a console the bytes are shown as their code page 437 glyphs, the
+// display's (BEL, BS, TAB, LF and CR still act), written with WriteConsoleW; to
 // anything else (a file, a pipe, NUL) they go out unchanged with WriteFile.
 // Bytes are collected and sent when the buffer is full, at flush(), and
 // before the display, the interpreter or the end write anything.
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/windows_glyphs.h"
 #include "platform/windows_machine.h"
 
 namespace rp {
@@ -25,13 +25,17 @@ void writeAllBytes(HANDLE h, const char* bytes, size_t n) {
   }
 }
 
-// Shows bytes on the console h as glyphs.
+// Shows bytes on the console h as the display's glyphs (windows_glyphs.h);
+// BEL, BS, TAB, LF and CR act.
 void writeGlyphs(HANDLE h, std::string_view bytes) {
-  std::string utf8(kMaxGlyphBytes * bytes.size(), '\0');
-  utf8.resize(static_cast<size_t>(cp437ToUtf8KeepingControls(bytes, utf8.data()) - utf8.data()));
-  std::wstring wide(utf8.size(), L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                                    static_cast<int>(wide.size()));
+  const wchar_t* glyphs = cp437WideGlyphs();
+  std::wstring wide(bytes.size(), L'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const bool acts = byte == 0x07 || byte == 0x08 || byte == 0x09 || byte == 0x0A || byte == 0x0D;
+    wide[i] = acts ? static_cast<wchar_t>(byte) : glyphs[byte];
+  }
+  const int n = static_cast<int>(wide.size());
   for (int done = 0; done < n;) {
     DWORD put = 0;
     if (!WriteConsoleW(h, wide.data() + done, static_cast<DWORD>(n - done), &put, nullptr) || put == 0) return;

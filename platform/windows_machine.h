@@ -53,6 +53,9 @@ void finishDisplay();
 // handler (windows_display.cc, windows_keyboard.cc).
 void restoreDisplay();
 void restoreKeyboard();
+// The console window changed its size: the display draws its cells again
+// (windows_display.cc).
+void redrawDisplay();
 }  // namespace console
 
 }  // namespace rp

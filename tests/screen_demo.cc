@@ -1,4 +1,4 @@
-// A small program on the POSIX machine for the terminal tests: it starts the
+// A small program on the host's machine for the terminal tests: it starts the
 // way ruleport does (faults, screen state, hidden cursor, keyboard), writes
 // through the screen writer and the console, and ends the way ruleport ends.
 //
@@ -8,9 +8,13 @@
 // first (Ctrl+C ends with status 1); "keys" shows what each key is, up to
 // a "q"; "copy" hands the display to the
 // interpreter for "copy demo.src demo.dst" and goes on where it left the
-// cursor; "crash" ends by SIGSEGV; "divide" divides by zero and "overflow"
+// cursor; "crash" ends by SIGSEGV (an access violation on Windows); "divide" divides by zero and "overflow"
 // overflows the stack, which the fault handler ends with status 1. Every
 // end but the crash writes a console line last.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -18,7 +22,7 @@
 #include <string_view>
 
 #include "driver/run.h"
-#include "platform/posix_machine.h"
+#include "platform/host_machine.h"
 #include "textio/screen_writer.h"
 #include "textio/text_io.h"
 
@@ -89,6 +93,16 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int divide(int 
   return dividend / divisor;
 }
 
+// Ends the way a fault that no handler takes ends the program.
+[[noreturn]] void crash() {
+#ifdef _WIN32
+  RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+  std::raise(SIGSEGV);
+#endif
+  std::abort();
+}
+
 // The interpreter call as the program makes it.
 void copy(rp::TextIo& p, Keys& keys) {
   rp::ScreenState& s = p.screen;
@@ -113,7 +127,7 @@ void line(rp::TextIo& p, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static rp::TextIo p(rp::posixMachine(argc, argv));
+  static rp::TextIo p(rp::hostMachine(argc, argv));
   gProcess = &p;
   std::string_view mode = argc > 1 ? argv[1] : "end";
   Keys keys;
@@ -165,7 +179,7 @@ int main(int argc, char** argv) {
     deeper(0, -1);
   } else if (mode == "crash") {
     p.machine.display.flush();
-    std::raise(SIGSEGV);
+    crash();
   } else if (mode == "divide") {
     volatile int zero = 0;
     volatile int quotient = divide(7, zero);
