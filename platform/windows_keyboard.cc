@@ -3,7 +3,8 @@
 // arm() sets the console's input mode without line input, echo or processed
 // input (and with window input, for the size events) and starts a reader
 // thread. The thread waits on the console's input handle and on a stop
-// event, reads the records there are (ReadConsoleInputW), decodes the key
+// event, reads the records that are there (PeekConsoleInputW, then
+// ReadConsoleInputW of as many), decodes the key
 // records (key_record.h), hands each key press to the key handler, and puts
 // the keys that the handler passes on into the keyboard buffer. A change of
 // the window's size asks the display to draw its cells again. After each
@@ -28,7 +29,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 #include "platform/key_buffer.h"
@@ -52,6 +52,8 @@ static_assert(winkey::kShift == VK_SHIFT && winkey::kControl == VK_CONTROL &&
               winkey::kLeftMenu == VK_LMENU && winkey::kRightMenu == VK_RMENU);
 
 constexpr DWORD kRecordsAtOnce = 32;
+constexpr DWORD kIdleWaitMs = 10;
+constexpr DWORD kStopWaitMs = 100;
 
 // What the control handler needs, reachable without a lock.
 std::atomic<KeyHandler> gHandler{nullptr};
@@ -128,6 +130,7 @@ class WindowsKeyboard final : public Keyboard {
   WindowsKeyboard() : in_(consoleInput()) {
     gWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   }
 
   void arm(KeyHandler handler, void* context) override {
@@ -138,7 +141,7 @@ class WindowsKeyboard final : public Keyboard {
     if (!controlHandlerSet_) controlHandlerSet_ = SetConsoleCtrlHandler(onControl, TRUE) != 0;
     if (gEndAsked.exchange(false)) tellEnd(handler);
     if (gWake != nullptr) ResetEvent(gWake);
-    if (in_ == nullptr || stop_ == nullptr || gNoMoreKeys.load()) return;
+    if (in_ == nullptr || stop_ == nullptr || done_ == nullptr || gNoMoreKeys.load()) return;
     if (!gModeNoted.load()) {
       if (!GetConsoleMode(in_, &gFoundMode)) return;
       gIn = in_;
@@ -162,10 +165,7 @@ class WindowsKeyboard final : public Keyboard {
   }
 
   void clearBuffer() override {
-    {
-      std::lock_guard<std::mutex> hold(readLock_);
-      if (in_ != nullptr) FlushConsoleInputBuffer(in_);
-    }
+    if (in_ != nullptr) FlushConsoleInputBuffer(in_);
     buffer_.clear();
   }
 
@@ -185,13 +185,24 @@ class WindowsKeyboard final : public Keyboard {
 
   void startReader() {
     ResetEvent(stop_);
+    ResetEvent(done_);
     gReaderRunning.store(true);
     reader_ = std::thread([this] { readRecords(); });
   }
 
+  // A read that the clear of the input buffer left waiting for a record
+  // that no longer comes is given one: a focus event, which every reader
+  // of the console passes over.
   void stopReader() {
     if (!reader_.joinable()) return;
     SetEvent(stop_);
+    if (WaitForSingleObject(done_, kStopWaitMs) == WAIT_TIMEOUT) {
+      INPUT_RECORD focus{};
+      focus.EventType = FOCUS_EVENT;
+      focus.Event.FocusEvent.bSetFocus = TRUE;
+      DWORD written = 0;
+      WriteConsoleInputW(in_, &focus, 1, &written);
+    }
     reader_.join();
     gReaderRunning.store(false);
   }
@@ -218,42 +229,39 @@ class WindowsKeyboard final : public Keyboard {
   // Reads only records that are there, under the lock that clearBuffer()
   // takes, so that the read never blocks and the stop event is always seen.
   void readRecords() {
-    HANDLE in = in_;
-    HANDLE waits[2] = {stop_, in};
+    HANDLE waits[2] = {stop_, in_};
     for (;;) {
       DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
       if (which != WAIT_OBJECT_0 + 1) break;  // stopped, or the console is gone
       INPUT_RECORD records[kRecordsAtOnce];
-      DWORD got = 0;
-      {
-        std::lock_guard<std::mutex> hold(readLock_);
-        DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(in, &waiting)) {
-          gNoMoreKeys.store(true);
-          wake();
-          break;
-        }
-        if (waiting == 0) continue;
-        if (!ReadConsoleInputW(in, records, std::min(waiting, kRecordsAtOnce), &got)) {
-          gNoMoreKeys.store(true);
-          wake();
-          break;
-        }
+      DWORD waiting = 0, got = 0;
+      if (!PeekConsoleInputW(in_, records, kRecordsAtOnce, &waiting)) break;
+      if (waiting == 0) {
+        // Signalled with nothing to read: no spinning on it.
+        Sleep(kIdleWaitMs);
+        continue;
       }
+      if (!ReadConsoleInputW(in_, records, waiting, &got)) break;
       for (DWORD i = 0; i < got; ++i) {
         if (records[i].EventType == KEY_EVENT) deliver(records[i].Event.KeyEvent);
         if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) console::redrawDisplay();
       }
     }
+    if (WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0) {
+      // The console is gone.
+      gNoMoreKeys.store(true);
+      wake();
+    }
     gReaderRunning.store(false);
+    SetEvent(done_);
   }
 
   HANDLE in_;
   bool armed_ = false;
   bool controlHandlerSet_ = false;
   HANDLE stop_ = nullptr;
+  HANDLE done_ = nullptr;  // set by the reader when it ends
   std::thread reader_;
-  std::mutex readLock_;
   KeyBuffer buffer_;
 };
 

@@ -23,6 +23,7 @@ TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, TESTS)
 import filters  # noqa: E402
 import runs  # noqa: E402
+import tmux  # noqa: E402
 import wine  # noqa: E402
 from runs import BANNER_ROWS, BREAK, COPIED_ROW, PROMPT  # noqa: E402
 
@@ -34,6 +35,10 @@ WIDTH, HEIGHT = 80, 25
 # presses its keys, whatever the machine.
 LONG_RUN = 1000000
 MARKS_THEN_BREAK = r"^\*+" + re.escape(BREAK) + "$"
+# Under wine a key during a long run can hold all of the program's threads
+# in calls to the wine server for many seconds (most often in a fresh
+# prefix); what follows a key is waited for this long.
+AFTER_KEY_TIMEOUT = 60
 
 _long_file = None
 
@@ -68,6 +73,26 @@ def lines(pane, width=WIDTH):
     return joined
 
 
+def setUpModule():
+    """Measured here: in a fresh prefix, the first keys during a long run
+    can hold the console (and so the program) for a minute or more; later
+    ones never do. One such run first, with time to spare, then the tests."""
+    if tmux.unavailable() or skip_reason():
+        return
+    work = tempfile.mkdtemp(prefix="rp-wine-warm-")
+    try:
+        variables = WineTerminalCase.variables()
+        argv = [wine.WINE, PROGRAM, windows_path(long_filter_file())]
+        with tmux.Pane(argv, env=variables, cwd=work) as pane:
+            pane.wait_for_text("*" * WIDTH, timeout=120)
+            pane.send_keys("x", "C-c")
+            pane.wait_for_text(PROMPT, timeout=300)
+            pane.send_keys("x")
+            pane.wait_for_end(timeout=120)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def tearDownModule():
     if _long_file is not None:
         shutil.rmtree(os.path.dirname(_long_file), ignore_errors=True)
@@ -76,9 +101,15 @@ def tearDownModule():
 class WineTerminalCase(runs.TerminalCase):
     """A Windows program in a pane, under the wine prefix of the tests."""
 
-    def pane(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT):
+    @staticmethod
+    def variables():
+        """The environment of a program in a pane: the prefix, glyphs."""
         variables = wine.environment(os.environ["WINEPREFIX"], base={})
         variables.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        return variables
+
+    def pane(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT):
+        variables = self.variables()
         variables.update(env or {})
         return super().pane([wine.WINE] + argv, cwd, env=variables, width=width, height=height)
 
@@ -217,12 +248,17 @@ class LongRunTest(WineTerminalCase):
         pane.wait_for_text("*" * WIDTH, timeout=60)
         return pane
 
+    def grows(self, path, what):
+        before = runs.size(path)
+        self.wait_until(lambda: runs.size(path) > before, what + ": %s does not grow" % path,
+                        timeout=AFTER_KEY_TIMEOUT)
+
     def break_and_end(self, pane):
         """Ctrl+C: the break behind the marks, the prompt that waits for a
         key, exit status 1, a table of whole rows and fields."""
         self.assertFalse(pane.ended(), "the run ended before Ctrl+C")
         pane.send_keys("C-c")
-        pane.wait_for_text(PROMPT)
+        pane.wait_for_text(PROMPT, timeout=AFTER_KEY_TIMEOUT)
         text = [line for line in lines(pane) if line]
         self.assertRegex(text[-2], MARKS_THEN_BREAK)
         self.assertEqual(text[-1], PROMPT)
@@ -275,7 +311,7 @@ class LongRunTest(WineTerminalCase):
         self.assertFalse(pane.ended())
         self.assertEqual(pane.capture(), screen)
         pane.send_keys("q")
-        self.assert_grows(self.table, "q")
+        self.grows(self.table, "q")
         self.assertNotIn("q", "".join(lines(pane)))
         self.break_and_end(pane)
 
@@ -284,7 +320,8 @@ class LongRunTest(WineTerminalCase):
         pane = self.start(env={"LPT1": windows_path(printer)})
         self.assertFalse(os.path.exists(printer))
         pane.send_keys("C-p")
-        self.assert_grows(printer, "Ctrl+P")
+        self.grows(printer, "Ctrl+P")
+        self.assertFalse(pane.ended(), "\n".join(pane.capture()))
         self.break_and_end(pane)
         # Marks only, with the screen's line ends where a row was full.
         with open(printer, "rb") as f:
