@@ -31,7 +31,9 @@ class AsNobodyTest(unittest.TestCase):
     def setUp(self):
         if not wr.IS_ROOT:
             self.skipTest("needs root to run as nobody")
-        self.folder = other_user.programs([os.path.join(wr.BUILD, "platform_tests.exe")])
+        # The wrapper too: the checkout may be closed to nobody.
+        self.folder = other_user.programs([os.path.join(wr.BUILD, "platform_tests.exe"),
+                                           wine.EXEC])
         if isinstance(self.folder, other_user.Unavailable):
             self.skipTest(self.folder.reason)
         home = tempfile.mkdtemp(prefix="rp-wine-nobody-")
@@ -52,7 +54,8 @@ class AsNobodyTest(unittest.TestCase):
                            stderr=subprocess.DEVNULL, timeout=timeout, check=True)
 
     def test_a_read_only_file_refuses_writing(self):
-        done = as_nobody([wine.EXEC, os.path.join(self.folder, "platform_tests.exe"),
+        done = as_nobody([os.path.join(self.folder, os.path.basename(wine.EXEC)),
+                          os.path.join(self.folder, "platform_tests.exe"),
                           "--gtest_filter=" + CASES], self.env, 300)
         out = done.stdout.decode(errors="replace")
         self.assertEqual(done.returncode, 0, out)
