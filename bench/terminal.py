@@ -15,7 +15,12 @@ and prints the median wall time of each and the last screen of the terminal
 run. Needs tmux; each session runs on its own tmux server (-L), which ends
 with the session.
 
-Usage: python3 bench/terminal.py [--rules N] [--runs N] [--bin build/ruleport]
+With --wine the program is the Windows build's ruleport.exe (default
+build-windows/ruleport.exe) under wine, in a prefix of its own that the
+bench makes and removes (tests/wine.py); "terminal" is then the console of
+an 80 x 25 tmux pane, shown under the C.UTF-8 locale.
+
+Usage: python3 bench/terminal.py [--rules N] [--runs N] [--bin build/ruleport] [--wine]
 """
 
 import argparse
@@ -58,11 +63,13 @@ def wait_for(path, timeout):
         time.sleep(0.02)
 
 
-def run_in_tmux(tmux, binary, workdir, redirect, capture):
+def run_in_tmux(tmux, binary, workdir, redirect, capture, host):
     """One run in a new tmux server; returns (wall, status, screen or None)."""
     server = f"rp-bench-{os.getpid()}-{os.path.basename(workdir)}"
-    inner = [sys.executable, os.path.abspath(__file__), "--child", "--", binary, FILTERS]
-    command = f"cd {shlex.quote(workdir)} && exec env -u COMSPEC " + " ".join(map(shlex.quote, inner))
+    inner = [sys.executable, os.path.abspath(__file__), "--child", "--"] + host.argv + [binary, FILTERS]
+    variables = [f"{name}={value}" for name, value in host.env.items()]
+    command = (f"cd {shlex.quote(workdir)} && exec env -u COMSPEC " +
+               " ".join(map(shlex.quote, variables + inner)))
     if redirect:
         command += " >/dev/null"
     subprocess.check_call([tmux, "-L", server, "-f", "/dev/null", "new-session", "-d",
@@ -82,12 +89,14 @@ def run_in_tmux(tmux, binary, workdir, redirect, capture):
         subprocess.run([tmux, "-L", server, "kill-server"], capture_output=True, check=False)
 
 
-def run_detached(binary, workdir):
+def run_detached(binary, workdir, host):
     """One run with no controlling terminal and stdout on /dev/null."""
     env = dict(os.environ)
     env.pop("COMSPEC", None)
+    env.update(host.env)
     start = time.perf_counter()
-    status = subprocess.call([binary, FILTERS], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+    status = subprocess.call(host.argv + [binary, FILTERS], cwd=workdir, env=env,
+                             stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True)
     return time.perf_counter() - start, status, None
@@ -99,25 +108,57 @@ def main(argv):
     parser = argparse.ArgumentParser(description="ruleport on a terminal against redirected output.")
     parser.add_argument("--rules", type=int, default=1000000)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--bin", default="build/ruleport")
+    parser.add_argument("--bin")
+    parser.add_argument("--wine", action="store_true",
+                        help="run the Windows build under wine")
     parser.add_argument("--cache", default=os.path.join(BENCH_DIR, ".cache"))
     args = parser.parse_args(argv)
     tmux = shutil.which("tmux")
     if not tmux:
         print("tmux is not installed", file=sys.stderr)
         return 2
-    binary = os.path.abspath(args.bin)
+    binary = os.path.abspath(args.bin or ("build-windows/ruleport.exe" if args.wine
+                                          else "build/ruleport"))
     if not os.access(binary, os.X_OK):
-        print(f"no executable {args.bin}; build it first: "
+        print(f"no executable {binary}; build it first: "
               "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build", file=sys.stderr)
         return 2
+    with Host(args.wine) as host:
+        return bench(args, tmux, binary, host)
+
+
+class Host:
+    """How the program is started: itself, or under wine in a fresh prefix."""
+
+    def __init__(self, wine):
+        self.argv, self.env, self._prefix = [], {}, None
+        if wine:
+            sys.path.insert(0, os.path.join(os.path.dirname(BENCH_DIR), "tests"))
+            import wine as wine_helper
+            self._wine = wine_helper
+            self._prefix = wine_helper.Prefix()
+
+    def __enter__(self):
+        if self._prefix is not None:
+            self._prefix.__enter__()
+            self.argv = [self._wine.WINE]
+            self.env = {"WINEPREFIX": self._prefix.path, "WINEDEBUG": "-all",
+                        "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        return self
+
+    def __exit__(self, *exc):
+        if self._prefix is not None:
+            self._prefix.__exit__(*exc)
+
+
+def bench(args, tmux, binary, host):
     source = make_filters.ensure_filters(
         args.rules, os.path.join(os.path.abspath(args.cache), f"filters-{args.rules}-seed1.txt"))
 
     settings = {
-        "terminal": lambda d, cap: run_in_tmux(tmux, binary, d, False, cap),
-        "tty+null": lambda d, cap: run_in_tmux(tmux, binary, d, True, False),
-        "no tty": lambda d, cap: run_detached(binary, d),
+        "terminal": lambda d, cap: run_in_tmux(tmux, binary, d, False, cap, host),
+        "tty+null": lambda d, cap: run_in_tmux(tmux, binary, d, True, False, host),
+        "no tty": lambda d, cap: run_detached(binary, d, host),
     }
     walls = {name: [] for name in settings}
     last_screen = None
