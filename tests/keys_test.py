@@ -117,15 +117,7 @@ class PrinterEchoTest(KeyCase):
         self.assert_held(printer, "Ctrl+P again")
         self.assert_grows(self.table, "after the echo")
         self.break_and_end(pane)
-        # Marks only, with the screen's line ends where a row was full.
-        with open(printer, "rb") as f:
-            pieces = f.read().split(b"\r\n")
-        self.assertGreater(len(pieces), 2)
-        for piece in pieces[1:-1]:
-            self.assertEqual(piece, b"*" * WIDTH)
-        for piece in (pieces[0], pieces[-1]):
-            self.assertEqual(piece, b"*" * len(piece))
-            self.assertLessEqual(len(piece), WIDTH)
+        self.assert_printed_marks(printer)
 
     def test_a_printer_that_cannot_be_written_ends_the_run(self):
         # (case, how the printer is made in a scratch directory). A FIFO

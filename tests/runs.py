@@ -82,6 +82,18 @@ class Case(unittest.TestCase):
         before = size(path)
         self.wait_until(lambda: size(path) > before, what + ": %s does not grow" % path)
 
+    def assert_printed_marks(self, printer, width=WIDTH):
+        """The printer got marks only, with the screen's line ends where a
+        row was full."""
+        with open(printer, "rb") as f:
+            pieces = f.read().split(b"\r\n")
+        self.assertGreater(len(pieces), 2)
+        for piece in pieces[1:-1]:
+            self.assertEqual(piece, b"*" * width)
+        for piece in (pieces[0], pieces[-1]):
+            self.assertEqual(piece, b"*" * len(piece))
+            self.assertLessEqual(len(piece), width)
+
     def assert_held(self, path, what):
         """path stops growing and then stays as it is for a second."""
         last, since = size(path), time.monotonic()

@@ -323,14 +323,7 @@ class LongRunTest(WineTerminalCase):
         self.grows(printer, "Ctrl+P")
         self.assertFalse(pane.ended(), "\n".join(pane.capture()))
         self.break_and_end(pane)
-        # Marks only, with the screen's line ends where a row was full.
-        with open(printer, "rb") as f:
-            pieces = f.read().split(b"\r\n")
-        self.assertGreater(len(pieces), 2)
-        for piece in pieces[1:-1]:
-            self.assertEqual(piece, b"*" * WIDTH)
-        for piece in (pieces[0], pieces[-1]):
-            self.assertEqual(piece, b"*" * len(piece))
+        self.assert_printed_marks(printer)
 
 
 def skip_reason():
