@@ -43,10 +43,8 @@ class FakeSide {
   std::string contents(const std::string& entry) { return fake_.contents(name(entry)); }
   char missingDrive() const { return 'D'; }
   bool dotDotByName() const { return false; }
-  bool canLimitHandles() const { return true; }
   // Leaves room for `more` open handles, until the side's end.
   void limitHandles(int more) { fake_.maxHandles = fake_.openHandles() + more; }
-  bool canLimitRoom() const { return true; }
   // Writes with room for only `room` more bytes on the disk.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
     fake_.diskFree = room;
@@ -88,7 +86,6 @@ class PosixSide {
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
   char missingDrive() const { return 'D'; }
   bool dotDotByName() const { return false; }
-  bool canLimitHandles() const { return true; }
   // The descriptor limit, set just above the lowest free descriptor, leaves
   // room for `more` open handles until the side's end.
   void limitHandles(int more) {
@@ -99,7 +96,6 @@ class PosixSide {
     limited.rlim_cur = static_cast<rlim_t>(lowestFree + more);
     handlesLimited_ = setrlimit(RLIMIT_NOFILE, &limited) == 0;
   }
-  bool canLimitRoom() const { return true; }
   // The file size limit stands in for a full disk: the file being written
   // is new, so room for `room` more bytes is a limit of `room` bytes.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
@@ -249,21 +245,6 @@ TYPED_TEST(FilesContract, SeekEndAppends) {
   EXPECT_EQ(this->side.contents("DATA.TXT"), "abcde");
 }
 
-TYPED_TEST(FilesContract, FullDiskIsAShortWrite) {
-  if (!this->side.canLimitRoom()) GTEST_SKIP() << "no way to fill the disk here";
-  Handle h = this->createOk("NEW.TXT");
-  size_t written = 0;
-  Status status = this->side.writeWithRoom(3, h, "abcdefgh", &written);
-  EXPECT_TRUE(status.ok());
-  EXPECT_EQ(written, 3u);
-  written = 99;
-  status = this->side.writeWithRoom(0, h, "ijk", &written);
-  EXPECT_TRUE(status.ok());
-  EXPECT_EQ(written, 0u);
-  this->closeOk(h);
-  EXPECT_EQ(this->side.contents("NEW.TXT"), "abc");
-}
-
 TYPED_TEST(FilesContract, ReadOnlyFileRefusesWriting) {
   this->side.addFile("LOCKED.TXT", "keep");
   if (!this->side.makeReadOnly("LOCKED.TXT")) GTEST_SKIP() << "read-only files are writable here";
@@ -354,22 +335,6 @@ TYPED_TEST(FilesContract, NamesWithSlashesAndDots) {
   }
 }
 
-TYPED_TEST(FilesContract, NoHandleLeftIsTooManyOpenFiles) {
-  if (!this->side.canLimitHandles()) GTEST_SKIP() << "no way to limit the handles here";
-  this->side.addFile("DATA.TXT", "abc");
-  // An open and a close before the limit: the first check of a type by the
-  // undefined-behaviour sanitizer takes descriptors of its own.
-  this->closeOk(this->openOk("DATA.TXT", Files::Access::kRead));
-  this->side.limitHandles(1);
-  Handle first = this->openOk("DATA.TXT", Files::Access::kRead);
-  Handle h = -1;
-  EXPECT_EQ(this->files.open(this->side.name("DATA.TXT"), Files::Access::kRead, &h).error,
-            dos::kTooManyOpenFiles);
-  EXPECT_EQ(this->files.create(this->side.name("NEW.TXT"), &h).error, dos::kTooManyOpenFiles);
-  this->closeOk(first);
-  this->closeOk(this->openOk("DATA.TXT", Files::Access::kWrite));
-}
-
 TYPED_TEST(FilesContract, ClosedHandleIsInvalid) {
   this->side.addFile("DATA.TXT", "abc");
   Handle h = this->openOk("DATA.TXT", Files::Access::kRead);
@@ -396,6 +361,48 @@ TYPED_TEST(FilesContract, DiskFileIsNoCharacterDevice) {
   EXPECT_FALSE(info.consoleInput || info.consoleOutput);
   this->closeOk(h);
   EXPECT_EQ(this->files.currentDrive(), 'C');
+}
+
+// The rows of the machine's limits: a full disk and no handle left. They
+// run over the sides whose limits a test can set. Windows has neither: no
+// limit stands in for a full disk (the program tests under wine fill a
+// small file system instead) and no handle table of its own runs out.
+template <typename Side>
+using FilesLimits = FilesContract<Side>;
+#ifdef _WIN32
+using LimitSides = ::testing::Types<FakeSide>;
+#else
+using LimitSides = ::testing::Types<FakeSide, HostSide>;
+#endif
+TYPED_TEST_SUITE(FilesLimits, LimitSides, SideNames);
+
+TYPED_TEST(FilesLimits, FullDiskIsAShortWrite) {
+  Handle h = this->createOk("NEW.TXT");
+  size_t written = 0;
+  Status status = this->side.writeWithRoom(3, h, "abcdefgh", &written);
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(written, 3u);
+  written = 99;
+  status = this->side.writeWithRoom(0, h, "ijk", &written);
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(written, 0u);
+  this->closeOk(h);
+  EXPECT_EQ(this->side.contents("NEW.TXT"), "abc");
+}
+
+TYPED_TEST(FilesLimits, NoHandleLeftIsTooManyOpenFiles) {
+  this->side.addFile("DATA.TXT", "abc");
+  // An open and a close before the limit: the first check of a type by the
+  // undefined-behaviour sanitizer takes descriptors of its own.
+  this->closeOk(this->openOk("DATA.TXT", Files::Access::kRead));
+  this->side.limitHandles(1);
+  Handle first = this->openOk("DATA.TXT", Files::Access::kRead);
+  Handle h = -1;
+  EXPECT_EQ(this->files.open(this->side.name("DATA.TXT"), Files::Access::kRead, &h).error,
+            dos::kTooManyOpenFiles);
+  EXPECT_EQ(this->files.create(this->side.name("NEW.TXT"), &h).error, dos::kTooManyOpenFiles);
+  this->closeOk(first);
+  this->closeOk(this->openOk("DATA.TXT", Files::Access::kWrite));
 }
 
 }  // namespace

@@ -47,13 +47,6 @@ class WindowsSide {
     return 'B';
   }
   std::string contents(const std::string& entry) { return dir_.readFile(entry); }
-  // Nor one of the open handles.
-  bool canLimitHandles() const { return false; }
-  void limitHandles(int) {}
-  // Windows has no limit that stands in for a full disk; the program tests
-  // fill a small file system instead.
-  bool canLimitRoom() const { return false; }
-  Status writeWithRoom(size_t, Handle, const std::string&, size_t*) { return Status::success(); }
 
  private:
   std::string host(const std::string& entry) const { return dir_.path(entry); }

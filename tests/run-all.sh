@@ -106,6 +106,17 @@ skips_in_junit() {
       if (line ~ /: Skipped$/) after_skipped = 1
       if (line ~ /^skipped: /) { reason = line; sub(/^skipped: /, "", reason) }
     }
+    # The skips inside a GoogleTest binary run whole, as under wine.
+    status == "run" {
+      line = text($0)
+      if (gtest_skip == 1 && line != "") { gtest_reason = line; gtest_skip = 2 }
+      if (line ~ /: Skipped$/) { gtest_skip = 1; gtest_reason = "" }
+      if (line ~ /^\[  SKIPPED \] [^ ]+ \(/) {
+        test = line; sub(/^\[  SKIPPED \] /, "", test); sub(/ \(.*/, "", test)
+        print name ": " test "\t" (gtest_reason == "" ? "skipped, no reason given" : gtest_reason)
+        gtest_skip = 0
+      }
+    }
     status == "run" && /\.\.\. skipped / {
       line = text($0); test = line; sub(/ \.\.\. skipped .*/, "", test)
       sub(/.*\(__main__\./, "", test); sub(/\)$/, "", test)
