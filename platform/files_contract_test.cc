@@ -43,8 +43,12 @@ class FakeSide {
   std::string contents(const std::string& entry) { return fake_.contents(name(entry)); }
   char missingDrive() const { return 'D'; }
   bool dotDotByName() const { return false; }
-  // Leaves room for `more` open handles, until the side's end.
-  void limitHandles(int more) { fake_.maxHandles = fake_.openHandles() + more; }
+  // Leaves room for `more` open handles, until unlimitHandles().
+  void limitHandles(int more) {
+    saved_ = fake_.maxHandles;
+    fake_.maxHandles = fake_.openHandles() + more;
+  }
+  void unlimitHandles() { fake_.maxHandles = saved_; }
   // Writes with room for only `room` more bytes on the disk.
   Status writeWithRoom(size_t room, Handle h, const std::string& data, size_t* written) {
     fake_.diskFree = room;
@@ -55,6 +59,7 @@ class FakeSide {
 
  private:
   FakeFiles fake_;
+  int saved_ = 0;
 };
 
 #ifndef _WIN32
@@ -69,7 +74,7 @@ class PosixSide {
   void addDirectory(const std::string& entry) { dir_.makeDirectory(host(entry)); }
   ~PosixSide() {
     if (asNobody_) (void)seteuid(0);
-    if (handlesLimited_) setrlimit(RLIMIT_NOFILE, &savedHandles_);
+    unlimitHandles();
   }
   // False where the file stays writable. Root may write any file, so under
   // root the side takes nobody's user id until its end, with the directory
@@ -87,7 +92,7 @@ class PosixSide {
   char missingDrive() const { return 'D'; }
   bool dotDotByName() const { return false; }
   // The descriptor limit, set just above the lowest free descriptor, leaves
-  // room for `more` open handles until the side's end.
+  // room for `more` open handles until unlimitHandles() or the side's end.
   void limitHandles(int more) {
     getrlimit(RLIMIT_NOFILE, &savedHandles_);
     const int lowestFree = dup(0);
@@ -95,6 +100,10 @@ class PosixSide {
     rlimit limited = savedHandles_;
     limited.rlim_cur = static_cast<rlim_t>(lowestFree + more);
     handlesLimited_ = setrlimit(RLIMIT_NOFILE, &limited) == 0;
+  }
+  void unlimitHandles() {
+    if (handlesLimited_) setrlimit(RLIMIT_NOFILE, &savedHandles_);
+    handlesLimited_ = false;
   }
   // The file size limit stands in for a full disk: the file being written
   // is new, so room for `room` more bytes is a limit of `room` bytes.
@@ -403,6 +412,9 @@ TYPED_TEST(FilesLimits, NoHandleLeftIsTooManyOpenFiles) {
   EXPECT_EQ(this->files.create(this->side.name("NEW.TXT"), &h).error, dos::kTooManyOpenFiles);
   this->closeOk(first);
   this->closeOk(this->openOk("DATA.TXT", Files::Access::kWrite));
+  // The limit goes before the test's own end, whose checks by the sanitizer
+  // may take descriptors too.
+  this->side.unlimitHandles();
 }
 
 }  // namespace
