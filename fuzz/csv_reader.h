@@ -10,6 +10,7 @@
 // else is malformed.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,23 +46,24 @@ inline CsvTable readCsv(std::string_view file) {
       CsvField field;
       if (file[at] == '"') {
         field.quoted = true;
-        for (++at;; ++at) {
-          if (at == file.size()) return fail("unclosed quotation mark");
-          if (file[at] != '"') {
-            field.bytes += file[at];
-          } else if (at + 1 < file.size() && file[at + 1] == '"') {
-            field.bytes += '"';
-            ++at;
-          } else {
-            ++at;
-            break;
+        for (++at;;) {
+          // The bytes up to the next quotation mark, then the mark: doubled
+          // it is one of the field, else it closes the field.
+          const size_t mark = file.find('"', at);
+          if (mark == std::string_view::npos) {
+            at = file.size();
+            return fail("unclosed quotation mark");
           }
+          field.bytes.append(file.substr(at, mark - at));
+          at = mark + 1;
+          if (at == file.size() || file[at] != '"') break;
+          field.bytes += '"';
+          ++at;
         }
       } else {
-        while (at < file.size() && file[at] != ';' && file[at] != '"' && file[at] != '\r' &&
-               file[at] != '\n') {
-          field.bytes += file[at++];
-        }
+        const size_t end = std::min(file.find_first_of(";\"\r\n", at), file.size());
+        field.bytes.append(file.substr(at, end - at));
+        at = end;
       }
       row.push_back(std::move(field));
       if (at < file.size() && file[at] == ';') {

@@ -30,7 +30,13 @@ if [ -n "${FUZZ_FORK:-}" ]; then
   what_limit="$what_limit, $FUZZ_FORK workers each"
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
+# FUZZ_ASAN=OFF builds the targets without AddressSanitizer (fuzz/run-long.sh
+# does), in a build directory of their own.
+asan=${FUZZ_ASAN:-ON}
 build=build-fuzz
+if [ "$asan" = OFF ]; then
+  build=build-fuzz-long
+fi
 
 # The longest input each target is given: a float's four bytes; files that
 # hold many lines; a working copy with lines and fields beyond a Text's
@@ -62,7 +68,8 @@ else
 fi
 
 echo "== fuzz: building ${targets[*]} in $build"
-if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DRULEPORT_FUZZ=ON -DRULEPORT_TESTS=OFF \
+if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DRULEPORT_FUZZ=ON -DRULEPORT_FUZZ_ASAN="$asan" \
+  -DRULEPORT_TESTS=OFF \
   >"$probe/configure.log" 2>&1; then
   cat "$probe/configure.log"
   echo "fuzz: configuring $build failed"

@@ -16,4 +16,7 @@ if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   shift
 fi
 export FUZZ_RUNS=$count
+# Without AddressSanitizer, for speed (fuzz/README.md, "Speed"); FUZZ_ASAN=ON
+# keeps it.
+export FUZZ_ASAN=${FUZZ_ASAN:-OFF}
 exec "$(dirname "$0")/run-all.sh" "$@"

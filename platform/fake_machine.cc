@@ -96,6 +96,8 @@ Status FakeFiles::resolve(std::string_view name, std::string* key) const {
 std::optional<FakeFiles::Fault> FakeFiles::faultFor(Op op, Handle handle, size_t size,
                                                     std::string_view path) {
   calls.push_back(Call{op, handle, size, std::string(path)});
+  // Counting the calls so far walks the whole log: only when a fault waits.
+  if (faults.empty()) return std::nullopt;
   int nth = count(op);
   for (const Fault& f : faults) {
     if (f.op == op && f.nth == nth) return f;
