@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "platform/test_file_bytes.h"
 
 namespace rp {
 
@@ -47,13 +48,9 @@ class TempDirectory {
   }
 
   void writeFile(const std::string& entry, const std::string& data) const {
-    std::ofstream out(path(entry), std::ios::binary);
-    out << data;
+    writeFileBytes(path(entry), data);
   }
-  std::string readFile(const std::string& entry) const {
-    std::ifstream in(path(entry), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string readFile(const std::string& entry) const { return readFileBytes(path(entry)); }
   void makeDirectory(const std::string& entry) const {
     std::filesystem::create_directories(path(entry));
   }

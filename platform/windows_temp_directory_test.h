@@ -6,9 +6,10 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "platform/test_file_bytes.h"
 
 namespace rp {
 
@@ -41,13 +42,9 @@ class WindowsTestDirectory {
   std::string path(const std::string& entry) const { return path_ + "\\" + entry; }
 
   void writeFile(const std::string& entry, const std::string& data) const {
-    std::ofstream out(path(entry), std::ios::binary);
-    out << data;
+    writeFileBytes(path(entry), data);
   }
-  std::string readFile(const std::string& entry) const {
-    std::ifstream in(path(entry), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string readFile(const std::string& entry) const { return readFileBytes(path(entry)); }
   // The names in the directory, sorted.
   std::string listing() const {
     std::string names;
