@@ -51,3 +51,8 @@ foreach(script ${program_tests})
   set_tests_properties(wine_${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
                        ENVIRONMENT "${wine_environment}" LABELS windows)
 endforeach()
+# The console tests drive wine's console with keys; another wine program on
+# the same server meanwhile can hold it up past their waits.
+if(TEST wine_console_test)
+  set_tests_properties(wine_console_test PROPERTIES RUN_SERIAL TRUE)
+endif()

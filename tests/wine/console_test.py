@@ -39,6 +39,10 @@ MARKS_THEN_BREAK = r"^\*+" + re.escape(BREAK) + "$"
 # in calls to the wine server for many seconds (most often in a fresh
 # prefix); what follows a key is waited for this long.
 AFTER_KEY_TIMEOUT = 60
+# How long a program started in the pane may take to draw its first text:
+# a wine program that starts while the server is busy with another can
+# wait that long before its first cell.
+START_TIMEOUT = 90
 
 _long_file = None
 
@@ -123,7 +127,7 @@ class WineTerminalCase(runs.TerminalCase):
 class ScreenDemoTest(WineTerminalCase):
     def test_cells_while_running_and_the_console_after_the_end(self):
         pane = self.run_pane([DEMO, "wait"])
-        rows = pane.wait_for_text("waiting", timeout=30)
+        rows = pane.wait_for_text("waiting", timeout=START_TIMEOUT)
         # More lines than the text area holds: it scrolled, the last row
         # kept what was put there before; the German letters and the bytes
         # below 20h show as the PC's glyphs.
@@ -158,7 +162,7 @@ class ScreenDemoTest(WineTerminalCase):
             with self.subTest(mode=mode, key=key):
                 pane = self.run_pane([DEMO, mode])
                 if key:
-                    pane.wait_for_text("waiting", timeout=30)
+                    pane.wait_for_text("waiting", timeout=START_TIMEOUT)
                     pane.send_keys(key)
                 self.assertEqual(self.wait_for_end(pane), status)
                 rows = pane.wait_for_text(text)
@@ -169,7 +173,7 @@ class ScreenDemoTest(WineTerminalCase):
 
     def test_keys_arrive_as_the_pc_combinations_they_stand_for(self):
         pane = self.run_pane([DEMO, "keys"], width=200)
-        pane.wait_for_text("keys:", timeout=30)
+        pane.wait_for_text("keys:", timeout=START_TIMEOUT)
         # The console gives Ctrl, Alt and Shift as keys of their own. Under
         # wine Ctrl+C is the console's event, even with Alt held, and ends
         # the wait; the ends test has it.
@@ -187,7 +191,7 @@ class ScreenDemoTest(WineTerminalCase):
     def test_another_size_gives_the_screen_size(self):
         width, height = 132, 43
         pane = self.run_pane([DEMO, "wait"], width=width, height=height)
-        rows = pane.wait_for_text("waiting", timeout=30)
+        rows = pane.wait_for_text("waiting", timeout=START_TIMEOUT)
         self.assertEqual(rows[height - 1], "last row stays")
         self.assertEqual(rows[0], "line 10")
         self.assertEqual(rows[height - 3], "*" * width)
@@ -222,7 +226,7 @@ class RunTest(WineTerminalCase):
     def test_a_fatal_error_shows_its_message_and_waits_for_a_key(self):
         work = self.scratch()
         pane = self.pane([PROGRAM, "missing.pce"], work)
-        pane.wait_for_text(PROMPT, timeout=30)
+        pane.wait_for_text(PROMPT, timeout=START_TIMEOUT)
         self.assert_still_waiting(pane, "the prompt")
         text = lines(pane)
         self.assertEqual(text[:3], BANNER_ROWS)
