@@ -125,7 +125,7 @@ TEST(ConsoleCells, ManyMarksAreOneScrollAndOneRun) {
     console.apply(cells, true);
     EXPECT_EQ(console.calls, calls);
     expectSame(cells, console);
-    EXPECT_EQ(cells.charAt(kRows, 1), kGlyphs.table['l']);
+    EXPECT_EQ(cells.charAt(kRows, 1), kGlyphs.table[static_cast<unsigned char>('l')]);
   }
 }
 
@@ -138,7 +138,7 @@ TEST(ConsoleCells, CellsOutsideTheWindowAreCutOff) {
   const auto& runs = cells.takeRuns(false);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].count, 2u);
-  EXPECT_EQ(cells.charAt(1, kColumns), kGlyphs.table['b']);
+  EXPECT_EQ(cells.charAt(1, kColumns), kGlyphs.table[static_cast<unsigned char>('b')]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ trap 'rm -rf "$report"' EXIT
 
 STAGES=(
   "unit:unit tests"
+  "clang:clang unit tests"
   "program:program tests"
   "terminal:terminal tests"
   "sanitize:sanitizer build"
@@ -132,15 +133,20 @@ skips_in_junit() {
 
 # -- the stages ----------------------------------------------------------
 
-# tests_of KIND LABEL: the normal build's tests of LABEL, or left out with
-# the reason CMake gave for not configuring KIND ("Unit tests not
-# configured: REASON").
+# tests_in DIR KIND LABEL: DIR's tests of LABEL, or left out with the
+# reason CMake gave for not configuring KIND ("Unit tests not configured:
+# REASON"). DIR is built.
+tests_in() {
+  local reason
+  reason=$(sed -n "s/^-- $2 not configured: //p" "$report/configure.$1" | head -1)
+  if [ -n "$reason" ]; then left_out "$reason"; return 0; fi
+  run_ctest "$1" "$3"
+}
+
+# tests_of KIND LABEL: the normal build's tests of LABEL.
 tests_of() {
   build_normal || return 1
-  local reason
-  reason=$(sed -n "s/^-- $1 not configured: //p" "$report/configure.build" | head -1)
-  if [ -n "$reason" ]; then left_out "$reason"; return 0; fi
-  run_ctest build "$2"
+  tests_in build "$@"
 }
 
 stage_unit() { tests_of "Unit tests" unit; }
@@ -154,6 +160,14 @@ stage_terminal() {
   need_command python3 python3 || return 0
   need_command tmux tmux || return 0
   tests_of "Program tests" terminal
+}
+
+# The unit tests again, with the program, its tests and the bench built by
+# clang: the tree builds warning-free with either compiler.
+stage_clang() {
+  need_command clang++ clang || return 0
+  configure build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+  tests_in build-clang "Unit tests" unit
 }
 
 # The same tests again, built with AddressSanitizer and
