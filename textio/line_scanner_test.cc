@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -39,9 +40,34 @@ Lines readLines(const std::string& data, const std::function<bool()>& useScanner
   return lines;
 }
 
+// The lines of data as the rules give them byte by byte: the data ends at
+// the first Ctrl-Z; a CR ends a line and takes an LF directly after it
+// along; an LF is stored, and so is a CR or LF directly after a stored LF;
+// a NUL is dropped.
+Lines linesByTheRules(const std::string& data) {
+  const size_t end = std::min(data.find('\x1A'), data.size());
+  Lines lines;
+  size_t at = 0;
+  while (at < end) {
+    std::string line;
+    bool afterLf = false;
+    while (at < end) {
+      const char c = data[at++];
+      if (c == '\r' && !afterLf) {
+        if (at < end && data[at] == '\n') ++at;
+        break;
+      }
+      afterLf = c == '\n';
+      if (c != '\0') line += c;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // Whatever the bytes, and however the reads by nextLine() and by readLine()
-// take turns, the lines are those that readLine() alone gives.
-TEST(NextLine, GivesTheLinesThatReadLineGives) {
+// take turns, the lines are those of the byte rules.
+TEST(NextLine, GivesTheLinesOfTheByteRules) {
   std::mt19937 random(2007);
   const char alphabet[] = {'a', '"', '\t', ' ', '\r', '\n', '\0', '\x1A'};
   // Mostly plain CR LF lines, now and then another special byte.
@@ -58,7 +84,8 @@ TEST(NextLine, GivesTheLinesThatReadLineGives) {
       data += "\r\n";
     }
     data.resize(std::uniform_int_distribution<size_t>(0, data.size())(random));
-    const Lines expected = readLines(data, [] { return false; });
+    const Lines expected = linesByTheRules(data);
+    ASSERT_EQ(readLines(data, [] { return false; }), expected) << "round " << round;
     std::bernoulli_distribution scannerTurn(round % 3 == 0 ? 1.0 : 0.8);
     ASSERT_EQ(readLines(data, [&] { return scannerTurn(random); }), expected)
         << "round " << round;
@@ -113,10 +140,15 @@ TEST(NextLine, TakesOnlyPlainLinesThatLieInTheBuffer) {
       x510 + "\r\nsecond block\r\n",
       std::string(511, 'x') + "\r\nsecond block\r\n",
       std::string(509, 'x') + "\r\n\r\nsecond block\r\n",
+      // A last CR alone in a short second block, where the first block held
+      // an LF just behind it.
+      std::string(99, 'a') + "\r\n" + std::string(409, 'b') + "\r\n" + std::string(99, 'c') +
+          "\r",
   };
   for (const std::string& data : cases) {
-    EXPECT_EQ(readLines(data, [] { return true; }), readLines(data, [] { return false; }))
-        << data.substr(0, 40);
+    const Lines expected = linesByTheRules(data);
+    EXPECT_EQ(readLines(data, [] { return true; }), expected) << data.substr(0, 40);
+    EXPECT_EQ(readLines(data, [] { return false; }), expected) << data.substr(0, 40);
   }
 }
 
