@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rules/columns.h"
 #include "rules/field_words.h"
 #include "system/fatal.h"
 #include "textio/output_statement.h"
@@ -136,10 +137,9 @@ void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
   takeWordLine(p, file, ahead, line, kManualWord, kManualField, Step::kTestManualLine, record.manual,
                record.what);
 
-  Text* const lastLines[] = {&record.contains, &record.value,     &record.conjunction,
-                             &record.what2,    &record.contains2, &record.value2};
-  int i = 0;
-  for (Text* field : lastLines) *field = readAfterCheck(p, file, ahead, Step::kReadLastLine + i++);
+  for (int column = kFirstLineByPosition; column < kColumnCount; ++column) {
+    record.*kColumns[column].field = readAfterCheck(p, file, ahead, kColumns[column].set);
+  }
 }
 
 }  // namespace rp

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rules/columns.h"
 #include "rules/field_words.h"
 #include "system/fatal.h"
 #include "textio/block_copy.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kFirstLineFile = 2;
 constexpr int kRuleTable = 3;
-constexpr int kFields = 12;
-
-constexpr Text kHeader[kFields] = {"Rule",  "Transfer",    "In/outcoming", "Stop",
-                                   "Manual", "What",       "Contains",     "Value",
-                                   "Conjunction", "What2", "Contains2",    "Value2"};
 
 // Hands the pieces of a field's item to put, in order: quote, the field
 // with each of its quotation marks doubled, quote, and the separator unless
@@ -78,7 +74,7 @@ inline RowItems rowItems(TextIo& p, const Conversion& conversion, const OpenFile
 // The item of field, with the row's line end after the last, made at to:
 // the field is copied there while it is searched for a quotation mark. Its
 // length, or 0 for a field with a quotation mark, or one that cannot be read
-// in whole blocks and is longer than a header name. Writes up to
+// in whole blocks and is longer than a heading. Writes up to
 // kBlockSlack bytes past the item.
 [[gnu::always_inline]] inline size_t plainItem(const RowItems& row, char* to, Text field,
                                                bool last) {
@@ -92,8 +88,8 @@ inline RowItems rowItems(TextIo& p, const Conversion& conversion, const OpenFile
       return 0;
     }
   } else {
-    // A header name: short, byte by byte.
-    if (n > 12) return 0;
+    // A heading: short, byte by byte.
+    if (n > kLongestHeading) return 0;
     for (size_t i = 0; i < n; ++i) {
       if (from[i] == '"') return 0;
       to[i + 1] = from[i];
@@ -142,7 +138,8 @@ constexpr size_t kItemAside = 256;
 // length decides errors 5 and 14 exactly as joining it would, before any of
 // its bytes is written, and its pieces go straight into the table's buffer.
 [[gnu::noinline]] void writeFieldItem(TextIo& p, const Conversion& conversion, OpenFile& table,
-                                      Text field, bool last) {
+                                      Text field, int column) {
+  const bool last = column == kColumnCount - 1;
   const Text quote = conversion.quote;
   const Text separator = conversion.separator;
   size_t quotes = 0;
@@ -152,6 +149,8 @@ constexpr size_t kItemAside = 256;
     if (at == nullptr) break;
   }
   size_t length = quote.size() + field.size() + quotes + quote.size() + (last ? 0 : separator.size());
+  // The item is one Text: so the last column, without a separator, holds
+  // one byte more than the others.
   if (length > kTextMaxLength) raiseFatal(p, 5);
   if (length > p.texts.room()) raiseFatal(p, 14);
 
@@ -170,34 +169,28 @@ constexpr size_t kItemAside = 256;
   endItemToFile(p, table, last);
 }
 
-// One row: twelve output statements to file 3, the last ending the line.
-// field(i) gives the field of column i. Nothing in a row closes the table
-// but an end of the run, so the file is looked up once for all twelve.
-template <typename Field>
-[[gnu::always_inline]] inline void writeRow(TextIo& p, const Conversion& conversion,
-                                            Step firstStep, Field field) {
-  checkKeyboard(p, firstStep);
+// One row: an output statement to file 3 per column, the last ending the
+// line. field(i) gives the field of column i and step(i) the step of
+// writing it. Nothing in a row closes the table but an end of the run, so
+// the file is looked up once for the whole row.
+template <typename Field, typename StepOf>
+[[gnu::always_inline]] inline void writeRow(TextIo& p, const Conversion& conversion, Field field,
+                                            StepOf step) {
+  checkKeyboard(p, step(0));
   OpenFile& table = outputFile(p, kRuleTable);
   const RowItems row = rowItems(p, conversion, table);
   size_t at = table.position;
   // Unrolled, each field's step, column and place in the row are constants.
-#pragma GCC unroll 12
-  for (int i = 0; i < kFields; ++i) {
-    if (i > 0) checkKeyboard(p, firstStep + i);
-    const bool last = i == kFields - 1;
+#pragma GCC unroll kColumnCount
+  for (int i = 0; i < kColumnCount; ++i) {
+    if (i > 0) checkKeyboard(p, step(i));
+    const bool last = i == kColumnCount - 1;
     if (!row.atOnce || !writeItemAtOnce(p, row, table, at, field(i), last)) {
-      writeFieldItem(p, conversion, table, field(i), last);
+      writeFieldItem(p, conversion, table, field(i), i);
       at = table.position;
     }
   }
 }
-
-// The record's fields in the table's column order.
-constexpr Text RuleRecord::*kColumns[kFields] = {
-    &RuleRecord::rule,     &RuleRecord::transfer,  &RuleRecord::inOutcoming,
-    &RuleRecord::stop,     &RuleRecord::manual,    &RuleRecord::what,
-    &RuleRecord::contains, &RuleRecord::value,     &RuleRecord::conjunction,
-    &RuleRecord::what2,    &RuleRecord::contains2, &RuleRecord::value2};
 
 }  // namespace
 
@@ -214,11 +207,11 @@ void writeFirstLineFile(TextIo& p, Text firstLine) {
 void startRuleTable(TextIo& p, const Conversion& conversion) {
   checkKeyboard(p, Step::kOpenRuleTable);
   openFile(p, "O", kRuleTable, "ruleport.csv");
-  writeRow(p, conversion, Step::kWriteHeaderField, [](int i) { return kHeader[i]; });
+  writeRow(p, conversion, [](int i) { return kColumns[i].heading; }, headerFieldStep);
 }
 
 void writeRuleRow(TextIo& p, const Conversion& conversion, const RuleRecord& record) {
-  writeRow(p, conversion, Step::kWriteField, [&record](int i) { return record.*kColumns[i]; });
+  writeRow(p, conversion, [&record](int i) { return record.*kColumns[i].field; }, rowFieldStep);
 }
 
 }  // namespace rp

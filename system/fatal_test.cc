@@ -65,10 +65,10 @@ TEST(RaiseFatal, MessageAndLocationTextOnALineOfTheirOwn) {
 TEST(RaiseFatal, NamesTheStepThatWasRunning) {
   Ending e;
   e.end([&] {
-    checkKeyboard(e.p, Step::kReadLastLine + 2);
+    checkKeyboard(e.p, Step::kReadConjunction);
     raiseFatal(e.p, 62);
   });
-  EXPECT_NE(e.console.find(location(Step::kReadLastLine + 2) + "\r\n"), std::string::npos)
+  EXPECT_NE(e.console.find(location(Step::kReadConjunction) + "\r\n"), std::string::npos)
       << e.console;
 }
 

@@ -12,7 +12,7 @@ bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 constexpr Step kSomeSteps[] = {
     Step::kStart,          Step::kClearScreen,       Step::kCopyFilterFile,
     Step::kCloseFiles,     Step::kReadRuleRecord,    Step::kWriteHeaderField + 11,
-    Step::kReadRuleLine,   Step::kStopAfterRuleWrong, Step::kReadLastLine + 5,
+    Step::kReadRuleLine,   Step::kStopAfterRuleWrong, Step::kReadValue2,
     Step::kWriteField,     Step::kWriteField + 11,
 };
 
@@ -38,7 +38,7 @@ TEST(StepAddress, OneStepOnePairAndEveryStepItsOwn) {
       {Step::kWriteHeaderField + 11, "1000:06F0"},
       {Step::kReadRuleLine, "1000:0800"},
       {Step::kStopAfterRuleWrong, "1000:0840"},
-      {Step::kReadLastLine + 5, "1000:0970"},
+      {Step::kReadValue2, "1000:0970"},
       {Step::kWriteField, "1000:0C00"},
       {Step::kWriteField + 11, "1000:0CB0"},
   };

@@ -38,7 +38,7 @@ enum class Step : uint16_t {
   kWriteFirstLine,
   kCloseFirstLineFile,
   kOpenRuleTable,
-  kWriteHeaderField,  // + 0..11 for the twelve header fields
+  kWriteHeaderField,  // + the column, for each field of the header row
   // The record reader.
   kReadRuleLine = 0x0080,
   kTestRuleLine,
@@ -58,9 +58,14 @@ enum class Step : uint16_t {
   kSetManual,
   kReadWhat,
   kSetWhat,
-  kReadLastLine,  // + 0..5 for Contains, Value, Conjunction, What2, Contains2, Value2
+  kReadContains,
+  kReadValue,
+  kReadConjunction,
+  kReadWhat2,
+  kReadContains2,
+  kReadValue2,
   // The rule table writer.
-  kWriteField = 0x00C0,  // + 0..11 for the twelve fields of a row
+  kWriteField = 0x00C0,  // + the column, for each field of a row
 };
 
 constexpr Step operator+(Step step, int offset) {
