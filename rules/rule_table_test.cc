@@ -27,6 +27,28 @@ RuleRecord recordOf(const Fields& f) {
   return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]};
 }
 
+// The same, with the bytes of each field copied into the text store, as the
+// record reader leaves them: the row is then written the way it is in a run.
+RuleRecord recordInStore(TextStore& store, const Fields& f) {
+  std::array<Text, 12> texts;
+  for (size_t i = 0; i < f.size(); ++i) {
+    char* to = store.top();
+    std::copy(f[i].begin(), f[i].end(), to);
+    store.advance(f[i].size());
+    texts[i] = Text(to, f[i].size());
+  }
+  return {texts[0], texts[1], texts[2], texts[3], texts[4],  texts[5],
+          texts[6], texts[7], texts[8], texts[9], texts[10], texts[11]};
+}
+
+// Where the fields of a row lie: a row of fields in the store may be
+// written by the fast row path.
+enum class Where { kOutsideTheStore, kInTheStore };
+constexpr Where kBothPlaces[] = {Where::kOutsideTheStore, Where::kInTheStore};
+const char* nameOf(Where where) {
+  return where == Where::kInTheStore ? "fields in the store" : "fields outside the store";
+}
+
 // The quote and the separator as the driver makes them.
 Conversion tableTexts() {
   Conversion conversion;
@@ -39,10 +61,15 @@ Conversion tableTexts() {
 // separator made, the record mark behind them.
 struct Writer : FakeTextIo {
   Writer() { conversion.recordMark = process.texts.mark(); }
-  std::optional<int> write(const Fields& fields) {
-    RuleRecord record = recordOf(fields);
+  // The header row, then the row of fields, which lie where says; with
+  // room set, the store has that many bytes of room left for the row.
+  std::optional<int> write(const Fields& fields, Where where = Where::kOutsideTheStore,
+                           std::optional<size_t> room = std::nullopt) {
     return run([&] {
       startRuleTable(process, conversion);
+      RuleRecord record = where == Where::kInTheStore ? recordInStore(process.texts, fields)
+                                                      : recordOf(fields);
+      if (room) process.texts.advance(process.texts.room() - *room);
       writeRuleRow(process, conversion, record);
     });
   }
@@ -73,44 +100,43 @@ struct RowCase {
   const char* name;
   Fields fields;
   std::string row;
+  size_t length;  // of the row, counted by hand
 };
 
 TEST(RuleTable, RowLayout) {
   const std::string wide(5000, 'w');
   const RowCase cases[] = {
-      {"empty fields", {}, "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n"},
+      {"empty fields", {}, "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n", 37},
       {"a record with stop and manual",
        {"a", "", "in", "stop ", "manual", "what", "c", "v", "and", "w2", "c2", "v2"},
        "\"a\";\"\";\"in\";\"stop \";\"manual\";\"what\";\"c\";\"v\";\"and\";\"w2\";\"c2\";"
-       "\"v2\"\r\n"},
+       "\"v2\"\r\n", 66},
       {"quotation marks inside are doubled",
        {"a\"b", "\"", "\"\"", "", "", "", "", "", "", "", "", "x\"y\""},
        "\"a\"\"b\";\"\"\"\";\"\"\"\"\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
-       "\"x\"\"y\"\"\"\r\n"},
+       "\"x\"\"y\"\"\"\r\n", 53},
       {"semicolons, lone LF and bytes 80h to FFh stay",
        {"a;b", "x\ny", "\x80\xff\xe4", "\t", "", "", "", "", "", "", "", ";"},
-       "\"a;b\";\"x\ny\";\"\x80\xff\xe4\";\"\t\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\";\"\r\n"},
+       "\"a;b\";\"x\ny\";\"\x80\xff\xe4\";\"\t\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\";\"\r\n", 48},
       {"NUL and Ctrl-Z bytes stay", {"\0"s, "\x1a", "", "", "", "", "", "", "", "", "", ""},
-       "\"\0\";\"\x1a\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n"s},
+       "\"\0\";\"\x1a\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n"s, 39},
       {"a wide row has no line end inside",
        {wide, wide, "", "", "", "", "", "", "", "", "", wide},
        "\"" + wide + "\";\"" + wide + "\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"" + wide +
-           "\"\r\n"},
+           "\"\r\n",
+       15037},
   };
   for (const RowCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Writer f;
-    ASSERT_EQ(f.write(c.fields), std::nullopt);
-    std::string table = f.table();
-    ASSERT_EQ(table.substr(0, kHeader.size()), kHeader);
-    std::string row = table.substr(kHeader.size());
-    EXPECT_EQ(row, c.row);
-    size_t fieldBytes = 0, quotes = 0;
-    for (const std::string& field : c.fields) {
-      fieldBytes += field.size();
-      quotes += std::count(field.begin(), field.end(), '"');
+    for (Where where : kBothPlaces) {
+      SCOPED_TRACE(std::string(c.name) + ", " + nameOf(where));
+      Writer f;
+      ASSERT_EQ(f.write(c.fields, where), std::nullopt);
+      std::string table = f.table();
+      ASSERT_EQ(table.substr(0, kHeader.size()), kHeader);
+      std::string row = table.substr(kHeader.size());
+      EXPECT_EQ(row, c.row);
+      EXPECT_EQ(row.size(), c.length);
     }
-    EXPECT_EQ(row.size(), fieldBytes + 37 + quotes);
   }
 }
 
@@ -143,35 +169,56 @@ TEST(RuleTable, TheItemLimit) {
       {"a field longer than a line", 0, std::string(70000, 'a'), false},
   };
   for (const LimitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Writer f;
-    Fields fields = {"r", "t", "i", "s", "m", "w", "c", "v", "n", "w2", "c2", "v2"};
-    fields[c.position] = c.field;
-    std::optional<int> status = f.write(fields);
-    std::string table = f.table();
-    if (c.fits) {
-      EXPECT_EQ(status, std::nullopt);
-      EXPECT_NE(table.find(c.field), std::string::npos);
-    } else {
-      ASSERT_TRUE(status.has_value());
-      EXPECT_EQ(f.process.end.lastError, 5);
-      // The fields before it are written, nothing of it.
-      std::string before;
-      for (size_t i = 0; i < c.position; ++i) before += "\"" + fields[i] + "\";";
-      EXPECT_EQ(table, kHeader + before);
+    for (Where where : kBothPlaces) {
+      SCOPED_TRACE(std::string(c.name) + ", " + nameOf(where));
+      Writer f;
+      Fields fields = {"r", "t", "i", "s", "m", "w", "c", "v", "n", "w2", "c2", "v2"};
+      fields[c.position] = c.field;
+      std::optional<int> status = f.write(fields, where);
+      std::string table = f.table();
+      if (c.fits) {
+        EXPECT_EQ(status, std::nullopt);
+        EXPECT_NE(table.find(c.field), std::string::npos);
+      } else {
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(f.process.end.lastError, 5);
+        // The fields before it are written, nothing of it.
+        std::string before;
+        for (size_t i = 0; i < c.position; ++i) before += "\"" + fields[i] + "\";";
+        EXPECT_EQ(table, kHeader + before);
+      }
     }
   }
 }
 
 TEST(RuleTable, NoRoomInTheTextStore) {
-  Writer f;
-  ASSERT_EQ(f.run([&] { startRuleTable(f.process, f.conversion); }), std::nullopt);
-  f.process.texts.advance(f.process.texts.room() - 10);
-  const Fields fields = {"short", std::string(20, 'x')};
-  RuleRecord record = recordOf(fields);
-  ASSERT_TRUE(f.run([&] { writeRuleRow(f.process, f.conversion, record); }).has_value());
-  EXPECT_EQ(f.process.end.lastError, 14);
-  EXPECT_EQ(f.table(), kHeader + "\"short\";");
+  struct Case {
+    const char* name;
+    std::string second;  // the second field
+    size_t room;         // left in the store for the row
+    bool fits;
+  } cases[] = {
+      {"ten bytes of room", std::string(20, 'x'), 10, false},
+      {"room for a buffer, one byte short of the item", std::string(700, 'x'), 702, false},
+      {"room for the item exactly", std::string(700, 'x'), 703, true},
+  };
+  for (const Case& c : cases) {
+    for (Where where : kBothPlaces) {
+      SCOPED_TRACE(std::string(c.name) + ", " + nameOf(where));
+      Writer f;
+      const Fields fields = {"short", c.second};
+      std::optional<int> status = f.write(fields, where, c.room);
+      if (c.fits) {
+        EXPECT_EQ(status, std::nullopt);
+        EXPECT_EQ(f.table(), kHeader + "\"short\";\"" + c.second +
+                                 "\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\r\n");
+      } else {
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(f.process.end.lastError, 14);
+        EXPECT_EQ(f.table(), kHeader + "\"short\";");
+      }
+    }
+  }
 }
 
 TEST(RuleTable, EachItemGivesItsRoomBack) {
