@@ -39,7 +39,7 @@ void itemPieces(Text quote, Text field, size_t quotes, Text separator, bool last
   if (!last) put(separator);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
 inline __m128i quotesIn(__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('"')); }
 #else
 constexpr int quotesIn = 0;

@@ -16,6 +16,7 @@ trap 'rm -rf "$report"' EXIT
 STAGES=(
   "unit:unit tests"
   "clang:clang unit tests"
+  "portable:portable build"
   "program:program tests"
   "terminal:terminal tests"
   "sanitize:sanitizer build"
@@ -168,6 +169,22 @@ stage_clang() {
   need_command clang++ clang || return 0
   configure build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
   tests_in build-clang "Unit tests" unit
+}
+
+# The unit and program tests again, with the portable twins of the SSE2
+# scanning paths built in their place.
+stage_portable() {
+  configure build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEPORT_PORTABLE_SCAN=ON \
+    || return 1
+  local labels=() kind label reason
+  for kind in "Unit tests:unit" "Program tests:program"; do
+    label=${kind#*:}
+    kind=${kind%:*}
+    reason=$(sed -n "s/^-- $kind not configured: //p" "$report/configure.build-portable" | head -1)
+    if [ -n "$reason" ]; then skipped_case "$label tests" "$reason"; else labels+=("$label"); fi
+  done
+  if [ ${#labels[@]} -eq 0 ]; then left_out "no tests configured (see above)"; return 0; fi
+  run_ctest build-portable "${labels[@]}"
 }
 
 # The same tests again, built with AddressSanitizer and

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +23,7 @@ namespace rp {
 // scanner looks at in one go.
 constexpr size_t kBlockSlack = 64;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
 struct TwoBlocks {
   __m128i low;
   __m128i high;
@@ -48,7 +48,7 @@ template <typename IsStop, typename Stops>
 [[gnu::always_inline]] inline size_t copyRun(char* to, const char* from, size_t n,
                                              [[maybe_unused]] IsStop isStop,
                                              [[maybe_unused]] Stops stops) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
   if (n <= 32) {
     const TwoBlocks moved = moveTwoBlocks(to, from);
     uint64_t mask =
@@ -77,7 +77,7 @@ template <typename IsStop, typename Stops>
 // REQUIRES: from readable and to writable for n rounded up to 16 bytes,
 // and for at least 32.
 [[gnu::always_inline]] inline void copyBlocks(char* to, const char* from, size_t n) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
   if (n <= 32) {
     moveTwoBlocks(to, from);
     return;

@@ -7,7 +7,7 @@
 // the byte-by-byte rules of readByte() give.
 #include "textio/line_input.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +25,7 @@ constexpr unsigned char kNul = 0x00;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 // The bytes that have a rule of their own: CR, LF, NUL and Ctrl-Z.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
 // The mask of them in a block.
 inline __m128i specialsIn(__m128i v) {
   return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCr)),
@@ -43,7 +43,7 @@ constexpr bool isSpecial(unsigned char c) {
 // has kBlockSlack bytes behind it.
 [[gnu::always_inline]] inline size_t ordinaryRun(const char* bytes, size_t n) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
   // Sixteen bytes at a time.
   for (; i < n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -30,7 +30,7 @@ namespace rp {
 // One bit per byte of buffer[at, at + 64): the bytes up to 1Ah. The buffer
 // has kBlockSlack bytes behind its end.
 inline uint64_t lowBytesAt(const char* buffer, size_t at) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
   const __m128i top = _mm_set1_epi8(0x1A);
   uint64_t mask = 0;
 #pragma GCC unroll 4
