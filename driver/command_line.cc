@@ -7,6 +7,7 @@
 #include <string>
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "system/fault_handlers.h"
 #include "system/keyboard_watch.h"
 #include "textio/screen_writer.h"
@@ -15,8 +16,6 @@
 namespace rp {
 namespace {
 
-constexpr FatalCode kIllegalFunctionCall = 5;
-constexpr FatalCode kOutOfMemory = 7;
 constexpr std::string_view kComspec = "COMSPEC=";
 constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 
@@ -84,7 +83,7 @@ void takeBack(TextIo& p, const Handover& given) {
 }  // namespace
 
 int runCommandLine(TextIo& p, Text command) {
-  if (command.size() > kMaxCommandLength) raiseFatal(p, kIllegalFunctionCall);
+  if (command.size() > kMaxCommandLength) raiseFatal(p, error::kIllegalFunctionCall);
   const std::string path = interpreterPath(p.machine.host);
 
   const Handover given = handOver(p);
@@ -94,7 +93,7 @@ int runCommandLine(TextIo& p, Text command) {
 
   if (!status.ok()) {
     bool noMemory = !status.critical && status.error == dos::kNotEnoughMemory;
-    raiseFatal(p, noMemory ? kOutOfMemory : kIllegalFunctionCall);
+    raiseFatal(p, noMemory ? error::kOutOfMemory : error::kIllegalFunctionCall);
   }
   return exitStatus;
 }

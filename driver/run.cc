@@ -11,6 +11,7 @@
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/file_output.h"
 #include "textio/output_statement.h"
 #include "textio/line_input.h"
@@ -87,7 +88,7 @@ void runProgram(TextIo& p) {
   // that came while the interpreter ran is the end before that.
   const int copyStatus = runCommandLine(p, copyCommand(run.commandArgument));
   checkKeyboard(p, Step::kCopyFilterFile);
-  if (copyStatus != 0) raiseFatal(p, 53);
+  if (copyStatus != 0) raiseFatal(p, error::kFileNotFound);
 
   checkKeyboard(p, Step::kOpenWorkingCopy);
   openFile(p, "I", 1, kWorkingCopy);

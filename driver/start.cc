@@ -4,6 +4,7 @@
 #include "driver/start.h"
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "system/fault_handlers.h"
 #include "system/keyboard_watch.h"
 #include "system/low_level_failure.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitLowLevel = 255;
-constexpr FatalCode kDirectoryHeld = 70;  // "Zugriff nicht gestattet", as a file held by another
 
 bool atLeast(DosVersion version, uint8_t major, uint8_t minor) {
   return version.major > major || (version.major == major && version.minor >= minor);
@@ -71,8 +71,9 @@ void startRun(TextIo& p) {
   if (!memory.stackReserve) raiseFatal(p, message::kOutOfStack);
 
   // One run per directory: a second one would write the same files. It
-  // ends here, before anything of the run is done.
-  if (!host.holdCurrentDirectory().ok()) raiseFatal(p, kDirectoryHeld);
+  // ends here, before anything of the run is done, as on a file held by
+  // another process.
+  if (!host.holdCurrentDirectory().ok()) raiseFatal(p, error::kPermissionDenied);
 }
 
 }  // namespace rp

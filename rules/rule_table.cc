@@ -8,6 +8,7 @@
 #include "rules/columns.h"
 #include "rules/field_words.h"
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/block_copy.h"
 #include "textio/file_output.h"
 #include "textio/output_statement.h"
@@ -151,8 +152,8 @@ constexpr size_t kItemAside = 256;
   size_t length = quote.size() + field.size() + quotes + quote.size() + (last ? 0 : separator.size());
   // The item is one Text: so the last column, without a separator, holds
   // one byte more than the others.
-  if (length > kTextMaxLength) raiseFatal(p, 5);
-  if (length > p.texts.room()) raiseFatal(p, 14);
+  if (length > kTextMaxLength) raiseFatal(p, error::kIllegalFunctionCall);
+  if (length > p.texts.room()) raiseFatal(p, error::kOutOfStringSpace);
 
   beginItemToFile(p, table, kRuleTable, length);
   if (char* to = itemRoom(table, length)) {

@@ -3,14 +3,10 @@
 // and only that.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/platform.h"
+#include "system/fatal_code.h"
 
 namespace rp {
-
-// An error number from 1 to 255, or an internal code from 9000h up.
-using FatalCode = uint16_t;
 
 struct EndState {
   FatalCode lastError = 0;

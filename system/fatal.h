@@ -9,7 +9,7 @@
 // other end, 255 after a low-level failure.
 #pragma once
 
-#include "system/end_state.h"
+#include "system/fatal_code.h"
 
 namespace rp {
 

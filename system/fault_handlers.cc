@@ -1,6 +1,7 @@
 #include "system/fault_handlers.h"
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
 #include "system/process.h"
@@ -8,15 +9,13 @@
 namespace rp {
 namespace {
 
-constexpr FatalCode kDivisionByZero = 11;
-
 // The process whose handlers are in place. A fault handler gets no context
 // of its own, so this is the program's one global.
 Process* gFaultingProcess = nullptr;
 
 void onFault(Fault fault) {
   Process& p = *gFaultingProcess;
-  if (fault == Fault::kDivideError) raiseFatal(p, kDivisionByZero);
+  if (fault == Fault::kDivideError) raiseFatal(p, error::kDivisionByZero);
   failLowLevel(p, message::kStackOverflow);
 }
 

@@ -1,25 +1,27 @@
 #include "textio/critical_errors.h"
 
+#include "system/fatal_code.h"
+
 namespace rp {
 
-uint8_t criticalErrorNumber(CriticalError error, bool characterDevice) {
+FatalCode criticalErrorNumber(CriticalError error, bool characterDevice) {
   switch (error) {
     case CriticalError::kWriteProtected:
     case CriticalError::kSharingViolation:
     case CriticalError::kLockViolation:
-      return 70;  // permission denied
+      return error::kPermissionDenied;
     case CriticalError::kUnknownUnit:
-      return 68;  // device unavailable
+      return error::kDeviceUnavailable;
     case CriticalError::kOutOfPaper:
-      return 27;  // out of paper
+      return error::kOutOfPaper;
     case CriticalError::kWriteFault:
-      return 25;  // device fault
+      return error::kDeviceFault;
     case CriticalError::kDriveNotReady:
-      return characterDevice ? 24 : 71;  // device timeout : disk not ready
+      return characterDevice ? error::kDeviceTimeout : error::kDiskNotReady;
     case CriticalError::kUnknownMedia:
-      return characterDevice ? 57 : 72;  // device I/O error : disk-media error
+      return characterDevice ? error::kDeviceIoError : error::kDiskMediaError;
     default:
-      return 57;  // device I/O error
+      return error::kDeviceIoError;
   }
 }
 

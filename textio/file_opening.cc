@@ -2,6 +2,7 @@
 // system open (with the create for a new output file) and the new record.
 #include "platform/platform.h"
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/critical_errors.h"
 #include "textio/line_input.h"
 #include "textio/text_io.h"
@@ -15,18 +16,18 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The error number of a failed open or create. missing is the number for a
 // file that does not exist and for every refusal without a number of its
-// own: 53 for input, 67 for output.
+// own: file not found for input, too many files for output.
 FatalCode openFailureNumber(const Status& status, FatalCode missing) {
   if (status.critical) return criticalErrorNumber(*status.critical, false);
   switch (status.error) {
     case dos::kPathNotFound:
     case dos::kInvalidDrive:
-      return 76;
+      return error::kPathNotFound;
     case dos::kSharingViolation:
     case dos::kLockViolation:
-      return 70;
+      return error::kPermissionDenied;
     case dos::kAccessDenied:
-      return 75;
+      return error::kPathFileAccessError;
     default:
       return missing;
   }
@@ -36,7 +37,7 @@ FatalCode openFailureNumber(const Status& status, FatalCode missing) {
 Handle openForInput(TextIo& p, const std::string& path) {
   Handle handle = -1;
   Status status = p.machine.files.open(path, Files::Access::kRead, &handle);
-  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 53));
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, error::kFileNotFound));
   return handle;
 }
 
@@ -49,14 +50,14 @@ Handle openForOutput(TextIo& p, const std::string& path) {
   Status status = files.open(path, Files::Access::kWrite, &handle);
   if (status.ok()) return handle;
   if (status.critical || status.error != dos::kFileNotFound) {
-    raiseFatal(p, openFailureNumber(status, 67));
+    raiseFatal(p, openFailureNumber(status, error::kTooManyFiles));
   }
   status = files.create(path, &handle);
-  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 67));
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, error::kTooManyFiles));
   status = files.close(handle);  // the handle is free even when this fails
-  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 67));
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, error::kTooManyFiles));
   status = files.open(path, Files::Access::kWrite, &handle);
-  if (!status.ok()) raiseFatal(p, openFailureNumber(status, 67));
+  if (!status.ok()) raiseFatal(p, openFailureNumber(status, error::kTooManyFiles));
   return handle;
 }
 
@@ -93,18 +94,18 @@ std::string fullPath(TextIo& p, Text name) {
 }
 
 void openFile(TextIo& p, Text mode, int number, Text name) {
-  if (mode.empty()) raiseFatal(p, 54);
+  if (mode.empty()) raiseFatal(p, error::kBadFileMode);
   char kind = upper(mode[0]);
-  if (kind != 'I' && kind != 'O') raiseFatal(p, 54);
-  if (name.empty()) raiseFatal(p, 52);
+  if (kind != 'I' && kind != 'O') raiseFatal(p, error::kBadFileMode);
+  if (name.empty()) raiseFatal(p, error::kBadFileNameOrNumber);
   std::string path = fullPath(p, name);
-  if (number < 1 || number > 255) raiseFatal(p, 52);
-  if (p.files.find(number) != nullptr) raiseFatal(p, 55);
+  if (number < 1 || number > 255) raiseFatal(p, error::kBadFileNameOrNumber);
+  if (p.files.find(number) != nullptr) raiseFatal(p, error::kFileAlreadyOpen);
   bool output = kind == 'O';
   if (output) {
     for (size_t i = 0; i < p.files.count; ++i) {
       const OpenFile& other = p.files.records[i];
-      if (!(other.flags & kCharacterDevice) && other.path == path) raiseFatal(p, 55);
+      if (!(other.flags & kCharacterDevice) && other.path == path) raiseFatal(p, error::kFileAlreadyOpen);
     }
   }
 
@@ -115,7 +116,7 @@ void openFile(TextIo& p, Text mode, int number, Text name) {
   OpenFile* file = p.files.add();
   if (file == nullptr) {
     p.machine.files.close(handle);
-    raiseFatal(p, 7);
+    raiseFatal(p, error::kOutOfMemory);
   }
   file->number = static_cast<uint8_t>(number);
   file->mode = output ? FileMode::kOutput : FileMode::kInput;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/critical_errors.h"
 #include "textio/output_statement.h"
 #include "textio/text_io.h"
@@ -19,12 +20,12 @@ bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
 // The error number of a failed write or close of file.
 FatalCode writeFailureNumber(TextIo& p, const OpenFile& file, const Status& status) {
   if (status.critical) return criticalErrorNumber(*status.critical, isDevice(file));
-  if (isDevice(file)) return 57;
+  if (isDevice(file)) return error::kDeviceIoError;
   // The extended error that tells a sharing or lock conflict apart exists
   // from version 3 on.
   bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
-  if (held && p.machine.host.version().major >= 3) return 70;
-  return 75;
+  if (held && p.machine.host.version().major >= 3) return error::kPermissionDenied;
+  return error::kPathFileAccessError;
 }
 
 // What a buffer write came to.
@@ -49,7 +50,7 @@ FlushResult flushBuffer(TextIo& p, OpenFile& file) {
   if (n == 0) return {};
   Status status = files.write(file.handle, file.buffer, n, &written);
   if (!status.ok()) return {writeFailureNumber(p, file, status), false};
-  if (written < n) return {static_cast<FatalCode>(isDevice(file) ? 57 : 61), true};
+  if (written < n) return {isDevice(file) ? error::kDeviceIoError : error::kDiskFull, true};
   return {};
 }
 
@@ -113,8 +114,8 @@ void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
 
 OpenFile& outputFile(TextIo& p, int number) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
-  if (file == nullptr) raiseFatal(p, 52);
-  if (file->mode != FileMode::kOutput) raiseFatal(p, 54);
+  if (file == nullptr) raiseFatal(p, error::kBadFileNameOrNumber);
+  if (file->mode != FileMode::kOutput) raiseFatal(p, error::kBadFileMode);
   return *file;
 }
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/critical_errors.h"
 #include "textio/line_scanner.h"
 #include "textio/text_io.h"
@@ -79,7 +80,7 @@ bool refill(TextIo& p, OpenFile& file) {
       raiseFatal(p, criticalErrorNumber(*status.critical, file.flags & kCharacterDevice));
     }
     bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
-    raiseFatal(p, held ? 70 : 75);
+    raiseFatal(p, held ? error::kPermissionDenied : error::kPathFileAccessError);
   }
   if (got == 0) {
     file.flags &= static_cast<uint8_t>(~kMoreData);
@@ -114,7 +115,7 @@ inline bool haveByte(TextIo& p, OpenFile& file) {
 
 OpenFile* openInput(TextIo& p, int number, FatalCode outputError) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
-  if (file == nullptr) raiseFatal(p, 52);
+  if (file == nullptr) raiseFatal(p, error::kBadFileNameOrNumber);
   if (file->mode != FileMode::kInput) raiseFatal(p, outputError);
   return file;
 }
@@ -134,7 +135,7 @@ void unreadByte(OpenFile& file) {
 
 // readLine() by the rules, byte group by byte group, for every line.
 Text readLineByRules(TextIo& p, OpenFile& file) {
-  if (!haveByte(p, file)) raiseFatal(p, 62);
+  if (!haveByte(p, file)) raiseFatal(p, error::kInputPastEnd);
 
   TextBuilder line = beginText(p);
   // After a stored LF, a CR or a further LF that follows directly is stored
@@ -177,7 +178,7 @@ Text readLineByRules(TextIo& p, OpenFile& file) {
   return finishText(p, line);
 }
 
-OpenFile& inputFile(TextIo& p, int number) { return *openInput(p, number, 62); }
+OpenFile& inputFile(TextIo& p, int number) { return *openInput(p, number, error::kInputPastEnd); }
 
 Text readLine(TextIo& p, int number) {
   // A line that lies in the buffer whole is taken as the line scanner takes
@@ -187,7 +188,7 @@ Text readLine(TextIo& p, int number) {
 }
 
 bool atEndOfFile(TextIo& p, int number) {
-  OpenFile& file = *openInput(p, number, 54);
+  OpenFile& file = *openInput(p, number, error::kBadFileMode);
   return !haveByte(p, file);
 }
 

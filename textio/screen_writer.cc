@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/critical_errors.h"
 #include "textio/text_io.h"
 
@@ -180,7 +181,7 @@ void echoToPrinter(TextIo& p, Text text) {
     Status status = printer.write(text.substr(0, cr == Text::npos ? text.size() : cr));
     if (status.ok() && cr != Text::npos) status = printer.write(kStreamLineEnd);
     if (!status.ok()) {
-      raiseFatal(p, status.critical ? criticalErrorNumber(*status.critical, true) : 57);
+      raiseFatal(p, status.critical ? criticalErrorNumber(*status.critical, true) : error::kDeviceIoError);
     }
     text.remove_prefix(cr == Text::npos ? text.size() : cr + 1);
   }

@@ -1,6 +1,7 @@
 #include "textio/text.h"
 
 #include "system/fatal.h"
+#include "system/fatal_code.h"
 #include "textio/text_io.h"
 
 namespace rp {
@@ -11,13 +12,13 @@ TextStore::TextStore(size_t capacity)
 TextBuilder beginText(TextIo& p) { return beginText(p.texts); }
 
 void raiseTextFull(TextIo& p, const TextBuilder& text, size_t n) {
-  raiseFatal(p, text.length + n > kTextMaxLength ? 5 : 14);
+  raiseFatal(p, text.length + n > kTextMaxLength ? error::kIllegalFunctionCall : error::kOutOfStringSpace);
 }
 
 Text finishText(TextIo& p, TextBuilder& text) { return finishText(p.texts, text); }
 
 Text joinTexts(TextIo& p, Text a, Text b) {
-  if (a.size() + b.size() > kTextMaxLength) raiseFatal(p, 5);
+  if (a.size() + b.size() > kTextMaxLength) raiseFatal(p, error::kIllegalFunctionCall);
   TextBuilder text = beginText(p);
   appendToText(p, text, a.data(), a.size());
   appendToText(p, text, b.data(), b.size());
