@@ -232,6 +232,7 @@ void FakeDisplay::putCells(int row, int column, std::string_view bytes, uint8_t 
   for (size_t i = 0; i < bytes.size(); ++i) {
     cells_[index(row, column + static_cast<int>(i))] = Cell{bytes[i], attribute};
   }
+  if (afterPut) afterPut(bytes);
 }
 
 void FakeDisplay::scrollUp(int top, int bottom, uint8_t attribute) {
@@ -254,12 +255,11 @@ void FakeDisplay::setCursor(int row, int column) {
 }
 
 void FakeDisplay::readCursor(int* row, int* column) {
-  if (cursorAfterRelease[0] != 0) {
-    cursorRow = cursorAfterRelease[0];
-    cursorColumn = cursorAfterRelease[1];
-  }
-  *row = cursorRow;
-  *column = cursorColumn;
+  // As a terminal answers: where its cursor stands, which moves the
+  // display's own cursor nowhere.
+  const bool moved = cursorAfterRelease[0] != 0;
+  *row = moved ? cursorAfterRelease[0] : cursorRow;
+  *column = moved ? cursorAfterRelease[1] : cursorColumn;
 }
 
 void FakeDisplay::showCursor(CursorShape s) {

@@ -133,9 +133,13 @@ class FakeDisplay final : public Display {
   int scrolls = 0;
   int bells = 0;
   bool released = false;
-  // Where the interpreter leaves the cursor; readCursor() gives it after
-  // release(), else the cursor data.
+  // Where the terminal's cursor stands once others wrote there (the
+  // interpreter, the console output): readCursor() gives it when set, else
+  // the display's own cursor, which only setCursor() moves.
   int cursorAfterRelease[2] = {0, 0};
+  // Runs after each putCells() with its bytes: lets a test press a key while
+  // a text is written, as the keyboard interrupt would come then.
+  std::function<void(std::string_view bytes)> afterPut;
 
   bool present() override { return present_; }
   int columns() override { return columns_; }

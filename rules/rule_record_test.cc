@@ -4,8 +4,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "system/keyboard_watch.h"
 #include "textio/fake_text_io.h"
 #include "textio/line_input.h"
 #include "textio/text_io.h"
@@ -168,6 +170,22 @@ TEST(ReadRuleRecord, Grammar) {
         break;
     }
   }
+}
+
+// A break pressed while "Rule wrong" is written is acted on before the
+// stop: the run ends with the break end.
+TEST(ReadRuleRecord, ABreakDuringRuleWrongEndsWithTheBreakEnd) {
+  Reader f(crlfLines(record({"Rule a", "in"})));
+  f.run([&] { armKeyboardWatch(f.process); });
+  f.machine.display.afterPut = [&](std::string_view bytes) {
+    if (bytes.find("Rule wrong") != std::string_view::npos) {
+      f.machine.keyboard.press(KeyEvent{Key::kBreak, true, false, {}});
+    }
+  };
+  ASSERT_TRUE(f.read().has_value());
+  EXPECT_EQ(f.machine.display.row(1), "Rule wrong");
+  EXPECT_EQ(f.process.end.lastError, 0x800D);
+  EXPECT_EQ(f.machine.console.output, "*Unterbrochen*");
 }
 
 TEST(ReadRuleRecord, EveryCallOverwritesAllTwelveFields) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "system/end_texts_test.h"
@@ -210,16 +211,32 @@ TEST(EndProcess, PutsBackOnlyWhatTheStartTookOver) {
   }
 }
 
+// Every end that writes to the console leaves the cursor shown where that
+// output ended, so that what comes next (a shell prompt) begins there and
+// overwrites none of it.
 TEST(EndProcess, ShowsTheCursorWhereTheMessageLeftIt) {
-  Ending e;
-  FakeDisplay& display = e.f.machine.display;
-  e.p.end.cursorTaken = true;
-  display.cursorAfterRelease[0] = 7;  // where the console output moved it
-  display.cursorAfterRelease[1] = 1;
-  e.end([&] { raiseFatal(e.p, 62); });
-  EXPECT_FALSE(display.cursorHidden);
-  EXPECT_EQ(display.cursorRow, 7);
-  EXPECT_EQ(display.cursorColumn, 1);
+  struct Case {
+    const char* name;
+    std::function<void(Process&)> end;
+  } cases[] = {
+      {"a fatal error", [](Process& p) { raiseFatal(p, 62); }},
+      {"the stop", [](Process& p) { stopRun(p); }},
+      {"the break end", [](Process& p) { breakRun(p); }},
+      {"a low-level failure", [](Process& p) { failLowLevel(p, message::kStackOverflow); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ending e;
+    FakeDisplay& display = e.f.machine.display;
+    e.p.end.cursorTaken = true;
+    display.cursorHidden = true;
+    display.cursorAfterRelease[0] = 7;  // where the console output moved it
+    display.cursorAfterRelease[1] = 17;
+    e.end([&] { c.end(e.p); });
+    EXPECT_FALSE(display.cursorHidden);
+    EXPECT_EQ(display.cursorRow, 7);
+    EXPECT_EQ(display.cursorColumn, 17);
+  }
 }
 
 TEST(LowLevelFailure, RuntimeErrorTextExit255AndNoPrompt) {
