@@ -17,7 +17,6 @@ struct EndState {
   Display::CursorShape cursorShape;
   bool keyboardTaken = false;
   bool faultsTaken = false;
-  bool breakCheckTaken = false;
 };
 
 }  // namespace rp

@@ -4,7 +4,7 @@
 // does (textio/line_scanner.h); any other goes by the rules, which scan for
 // the next byte that has a rule of its own (CR, LF, NUL, Ctrl-Z) and append
 // each run of other bytes to the line at once. The result is the one that
-// the byte-by-byte rules of readByte() give.
+// the rules give taken byte by byte.
 #include "textio/line_input.h"
 
 #if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
@@ -121,17 +121,6 @@ OpenFile* openInput(TextIo& p, int number, FatalCode outputError) {
 }
 
 }  // namespace
-
-std::optional<unsigned char> readByte(TextIo& p, OpenFile& file) {
-  if (!haveByte(p, file)) return std::nullopt;
-  unsigned char c = byteAt(file);
-  ++file.position;
-  return c;
-}
-
-void unreadByte(OpenFile& file) {
-  if (file.position > 0) --file.position;
-}
 
 // readLine() by the rules, byte group by byte group, for every line.
 Text readLineByRules(TextIo& p, OpenFile& file) {

@@ -4,7 +4,6 @@
 // raiseFatal(), which does not return.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "textio/open_file.h"
@@ -27,12 +26,6 @@ void openFile(TextIo& p, Text mode, int number, Text name);
 // The full upper-case path that openFile() makes of name.
 std::string fullPath(TextIo& p, Text name);
 
-// The next data byte of an input file, or none at the end of its data (the
-// physical end or a Ctrl-Z). Read failures raise 70 or 75.
-std::optional<unsigned char> readByte(TextIo& p, OpenFile& file);
-// Steps the position back by one: the byte last delivered comes again.
-void unreadByte(OpenFile& file);
-
 // The next line, without its line end. Errors: 52 not open (or number out
 // of range); 62 open for output; 62 no data left; 5 longer than a Text; 14
 // no room in the text store.
@@ -43,8 +36,8 @@ Text readLine(TextIo& p, int number);
 // before it reads.
 OpenFile& inputFile(TextIo& p, int number);
 
-// readLine() of file, open for input, byte group by byte group as the rules
-// of readByte() give it.
+// readLine() of file, open for input, byte group by byte group as the line
+// rules give it.
 Text readLineByRules(TextIo& p, OpenFile& file);
 
 // True when the file has no data left. Consumes nothing. Errors: 52 not

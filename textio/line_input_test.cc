@@ -98,30 +98,39 @@ TEST(ReadLine, CarriesLineEndsAndLinesAcrossBlocks) {
   }
 }
 
-// The line rules taken literally, one readByte() at a time.
-std::optional<std::string> lineByteByByte(TextIo& p, OpenFile& file) {
-  std::optional<unsigned char> c = readByte(p, file);
-  if (!c) return std::nullopt;
-  std::string line;
-  while (c) {
-    if (*c == '\r') {
-      std::optional<unsigned char> next = readByte(p, file);
-      if (next && *next != '\n') unreadByte(file);
-      break;
-    }
-    if (*c == '\n') {
-      line += '\n';
-      c = readByte(p, file);
-      if (c && *c == '\r') {
-        line += '\r';
-        c = readByte(p, file);
+// The line rules taken literally, one byte at a time: the data ends at the
+// first Ctrl-Z; CR or CR LF ends a line; an LF is data, and so is a CR or a
+// further LF right behind it; NUL is dropped.
+Lines linesByteByByte(const std::string& file) {
+  const std::string data = file.substr(0, file.find('\x1A'));
+  size_t at = 0;
+  auto next = [&]() -> std::optional<char> {
+    if (at == data.size()) return std::nullopt;
+    return data[at++];
+  };
+  Lines lines;
+  for (std::optional<char> c = next(); c; c = next()) {
+    std::string line;
+    while (c) {
+      if (*c == '\r') {
+        if (at < data.size() && data[at] == '\n') ++at;
+        break;
       }
-      continue;  // a further LF is handled the same way
+      if (*c == '\n') {
+        line += '\n';
+        c = next();
+        if (c && *c == '\r') {
+          line += '\r';
+          c = next();
+        }
+        continue;  // a further LF is handled the same way
+      }
+      if (*c != 0) line += *c;
+      c = next();
     }
-    if (*c != 0) line += static_cast<char>(*c);
-    c = readByte(p, file);
+    lines.push_back(line);
   }
-  return line;
+  return lines;
 }
 
 TEST(ReadLine, GivesWhatTheByteByByteRulesGive) {
@@ -132,14 +141,8 @@ TEST(ReadLine, GivesWhatTheByteByByteRulesGive) {
     std::string data(std::uniform_int_distribution<size_t>(0, 1600)(random), 'a');
     for (char& c : data) c = alphabet[pick(random)];
 
-    WorkingCopy fast(data);
-    WorkingCopy slow(data);
-    Lines expected;
-    EXPECT_FALSE(slow.f.run([&] {
-      OpenFile& file = *slow.p.files.find(1);
-      while (auto line = lineByteByByte(slow.p, file)) expected.push_back(*line);
-    }));
-    ASSERT_EQ(fast.readAll(), expected) << "round " << round;
+    WorkingCopy copy(data);
+    ASSERT_EQ(copy.readAll(), linesByteByByte(data)) << "round " << round;
   }
 }
 
@@ -186,17 +189,10 @@ TEST(AtEndOfFile, ConsumesNothing) {
   }));
 }
 
-TEST(ReadByte, DeliversBytesAndStopsAtCtrlZ) {
-  WorkingCopy copy("ab\x1A" "c");
-  EXPECT_FALSE(copy.f.run([&] {
-    OpenFile& file = *copy.p.files.find(1);
-    EXPECT_EQ(readByte(copy.p, file), 'a');
-    unreadByte(file);
-    EXPECT_EQ(readByte(copy.p, file), 'a');
-    EXPECT_EQ(readByte(copy.p, file), 'b');
-    EXPECT_EQ(readByte(copy.p, file), std::nullopt);
-    EXPECT_EQ(readByte(copy.p, file), std::nullopt);
-  }));
+TEST(ReadLine, ReadsNoBlockBehindACtrlZ) {
+  WorkingCopy copy("ab\x1A" "c" + std::string(600, 'd'));
+  EXPECT_EQ(copy.readAll(), Lines{"ab"});
+  EXPECT_FALSE(copy.f.run([&] { EXPECT_TRUE(atEndOfFile(copy.p, 1)); }));
   EXPECT_EQ(copy.f.machine.files.count(FakeFiles::Op::kRead), 1);
 }
 

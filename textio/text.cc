@@ -17,13 +17,6 @@ void raiseTextFull(TextIo& p, const TextBuilder& text, size_t n) {
 
 Text finishText(TextIo& p, TextBuilder& text) { return finishText(p.texts, text); }
 
-Text joinTexts(TextIo& p, Text a, Text b) {
-  if (a.size() + b.size() > kTextMaxLength) raiseFatal(p, error::kIllegalFunctionCall);
-  TextBuilder text = beginText(p);
-  appendToText(p, text, a.data(), a.size());
-  appendToText(p, text, b.data(), b.size());
-  return finishText(p, text);
-}
 
 Text withoutTrailingBlanks(Text text) {
   size_t n = text.size();

@@ -88,10 +88,6 @@ inline Text finishText(TextStore& store, TextBuilder& text) {
 }
 Text finishText(TextIo& p, TextBuilder& text);
 
-// Joins a and b into a new text. Raises error 5 beyond 32,767 bytes and
-// error 14 when the store has no room.
-Text joinTexts(TextIo& p, Text a, Text b);
-
 // A copy of text without its trailing blanks (20h only); no room is taken.
 Text withoutTrailingBlanks(Text text);
 // A copy of text without blanks at both ends.

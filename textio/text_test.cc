@@ -9,11 +9,19 @@
 namespace rp {
 namespace {
 
-TEST(Text, JoinsWithinTheLimitAndRaisesFiveBeyondIt) {
+// A new text of a and then b, built in the store.
+Text built(TextIo& p, const std::string& a, const std::string& b) {
+  TextBuilder text = beginText(p);
+  appendToText(p, text, a.data(), a.size());
+  appendToText(p, text, b.data(), b.size());
+  return finishText(p, text);
+}
+
+TEST(Text, BuildsWithinTheLimitAndRaisesFiveBeyondIt) {
   FakeTextIo f;
   std::string a(32000, 'a'), b(767, 'b');
-  EXPECT_FALSE(f.run([&] { EXPECT_EQ(joinTexts(f.process, a, b).size(), 32767u); }));
-  EXPECT_EQ(f.run([&] { joinTexts(f.process, a, b + "c"); }), 1);
+  EXPECT_FALSE(f.run([&] { EXPECT_EQ(built(f.process, a, b).size(), 32767u); }));
+  EXPECT_EQ(f.run([&] { built(f.process, a, b + "c"); }), 1);
   EXPECT_EQ(f.process.end.lastError, 5);
 }
 
@@ -21,7 +29,7 @@ TEST(Text, FullStoreRaisesFourteen) {
   FakeTextIo f;
   std::string big(30000, 'x');
   auto status = f.run([&] {
-    for (;;) joinTexts(f.process, big, "");
+    for (;;) built(f.process, big, "");
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(f.process.end.lastError, 14);
