@@ -138,18 +138,25 @@ TEST(CopyCommand, ABreakWhileTheInterpreterRunsEndsTheRunAfterIt) {
   EXPECT_FALSE(f.machine.files.exists(kRuleTable));
 }
 
+// The display itself is cleared, also when the screen's output goes to a
+// file.
 TEST(ClearScreen, BlanksEveryRowAndHomesTheCursor) {
-  FakeTextIo f;
-  f.machine.display.fill('#');
-  f.process.screen.cursorRow = 7;
-  f.process.screen.cursorColumn = 12;
-  clearScreen(f.process);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.machine.display.row(row), "") << row;
-  EXPECT_EQ(f.machine.display.cell(25, 80).attribute, 7);
-  EXPECT_EQ(f.process.screen.cursorRow, 1);
-  EXPECT_EQ(f.process.screen.cursorColumn, 1);
-  EXPECT_EQ(f.machine.display.cursorRow, 1);
-  EXPECT_EQ(f.machine.display.cursorColumn, 1);
+  for (bool redirected : {false, true}) {
+    SCOPED_TRACE(redirected ? "output redirected" : "output to the display");
+    FakeTextIo f;
+    f.machine.display.fill('#');
+    f.machine.display.setCursor(7, 12);
+    f.process.screen.redirected = redirected;
+    f.process.screen.cursorRow = 7;
+    f.process.screen.cursorColumn = 12;
+    clearScreen(f.process);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.machine.display.row(row), "") << row;
+    EXPECT_EQ(f.machine.display.cell(25, 80).attribute, 7);
+    EXPECT_EQ(f.process.screen.cursorRow, 1);
+    EXPECT_EQ(f.process.screen.cursorColumn, 1);
+    EXPECT_EQ(f.machine.display.cursorRow, 1);
+    EXPECT_EQ(f.machine.display.cursorColumn, 1);
+  }
 }
 
 // A run whose copy puts filterFile in place as the working copy.

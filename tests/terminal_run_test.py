@@ -121,6 +121,19 @@ class NormalRunTest(runs.TerminalCase):
         self.assertEqual(screen[at + 1:], [""] * (HEIGHT - at - 1))
         self.assert_terminal_as_found(pane)
 
+    def test_output_to_a_file_still_clears_the_display(self):
+        # What stood on the terminal before the run is gone: the clear works
+        # on the display, while the screen's text goes to the file.
+        work = self.scratch()
+        filters.write(os.path.join(work, "filters.pce"), 2)
+        command = 'printf "before the run\\n"; exec "$0" "$@" >screen.out'
+        pane = self.pane(["/bin/sh", "-c", command, PROGRAM, "filters.pce"], cwd=work)
+        self.assertEqual(pane.wait_for_end(), 0)
+        self.assertEqual(pane.capture(), [""] * HEIGHT)
+        self.assertEqual(pane.cursor(), (1, 1))
+        self.assertIn(b"\r\n**\r\n2 rules.\r\n", self.read(work, "screen.out"))
+        self.assert_terminal_as_found(pane)
+
 
 class FatalEndTest(runs.TerminalCase):
     def test_a_fatal_error_shows_its_message_and_waits_for_a_key(self):
