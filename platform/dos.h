@@ -28,6 +28,7 @@ constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kNotReady = 21;
 constexpr uint16_t kSharingViolation = 32;
 constexpr uint16_t kLockViolation = 33;
+constexpr uint16_t kCannotMake = 82;  // the directory takes no new entry
 }  // namespace dos
 
 // The errors that reach the critical-error handler (interrupt 24h), by the

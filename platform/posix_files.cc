@@ -13,6 +13,9 @@
 //   terminal that is not the controlling one, any terminal when the process
 //   has none) is one without them; regular files, pipes and sockets are
 //   files.
+// - What stands where a file is opened for writing is looked at first
+//   (posix_output_open.h): only a regular file is ever opened for writing,
+//   and entries planted by others in a shared sticky directory are refused.
 // - On what is not a regular file a zero-byte write cuts nothing and
 //   seekEnd() moves nothing; both succeed.
 // - SIGXFSZ is ignored from the first use on (unless a handler is in
@@ -36,6 +39,7 @@
 #include "platform/dos_names.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_machine.h"
+#include "platform/posix_output_open.h"
 #include "platform/posix_terminal.h"
 
 namespace rp {
@@ -88,11 +92,6 @@ Status transferError(int fd, int err) {
 // told only to a process of which it is the controlling terminal.
 bool isControllingTerminal(int fd) { return isatty(fd) == 1 && tcgetsid(fd) != -1; }
 
-bool isRegularFile(int fd) {
-  struct stat info;
-  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 class PosixFiles final : public Files {
   // A read of a pipe or a device may wait for its writer; the progress shown
   // so far must be on the screen while it waits. Regular files never wait
@@ -118,8 +117,14 @@ class PosixFiles final : public Files {
     std::string host;
     Status status = resolve(path, &host);
     if (!status.ok()) return status;
-    int fd = openRetrying(host, access == Access::kRead ? O_RDONLY : O_WRONLY);
-    if (fd < 0) return statusFromErrno(errno);
+    int fd = -1;
+    if (access == Access::kWrite) {
+      status = openOutputFile(host, false, false, &fd);
+      if (!status.ok()) return status;
+    } else {
+      fd = openRetrying(host, O_RDONLY);
+      if (fd < 0) return statusFromErrno(errno);
+    }
     struct stat info;
     if (fstat(fd, &info) != 0) return closeWith(fd, statusFromErrno(errno));
     if (S_ISDIR(info.st_mode)) return closeWith(fd, Status::dosError(dos::kAccessDenied));
@@ -135,12 +140,11 @@ class PosixFiles final : public Files {
     std::string host;
     Status status = resolve(path, &host);
     if (!status.ok()) return status;
-    int fd = openRetrying(host, O_RDWR | O_CREAT);
-    if (fd < 0) return statusFromErrno(errno);
-    if (isRegularFile(fd)) {
-      if (lockedByOther(fd, F_WRLCK)) return closeWith(fd, Status::dosError(dos::kLockViolation));
-      if (ftruncate(fd, 0) != 0) return closeWith(fd, statusFromErrno(errno));
-    }
+    int fd = -1;
+    status = openOutputFile(host, true, true, &fd);
+    if (!status.ok()) return status;
+    if (lockedByOther(fd, F_WRLCK)) return closeWith(fd, Status::dosError(dos::kLockViolation));
+    if (ftruncate(fd, 0) != 0) return closeWith(fd, statusFromErrno(errno));
     *handle = fd;
     return Status::success();
   }

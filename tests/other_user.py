@@ -63,3 +63,34 @@ def programs(paths):
     except (OSError, subprocess.SubprocessError) as e:
         return Unavailable("nobody cannot run a program in %s: %s" % (folder, e))
     return folder
+
+
+def made_user(name):
+    """A system user of that name (and a group of its own), made for this
+    test process and removed at its end; returns (uid, gid) or an
+    Unavailable with the reason. A user of that name left by an earlier
+    process is taken as it is."""
+    if os.geteuid() != 0:
+        return Unavailable("only root can make a user")
+    import pwd
+    try:
+        entry = pwd.getpwnam(name)
+    except KeyError:
+        try:
+            subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
+                            "--shell", "/usr/sbin/nologin", name],
+                           check=True, capture_output=True, timeout=60)
+        except (OSError, subprocess.SubprocessError) as e:
+            return Unavailable("cannot make the user %s: %s" % (name, e))
+        atexit.register(subprocess.run, ["userdel", name], capture_output=True, timeout=60)
+        entry = pwd.getpwnam(name)
+    return entry.pw_uid, entry.pw_gid
+
+
+def becoming(uid, gid):
+    """For preexec_fn: the child drops every group and takes uid and gid."""
+    def become():
+        os.setgroups([])
+        os.setgid(gid)
+        os.setuid(uid)
+    return become
