@@ -24,6 +24,7 @@
 #include "platform/fake_machine.h"
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
+#include "textio/file_opening.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 #include "textio/text_io.h"

@@ -28,6 +28,7 @@
 #include "rules/rule_record.h"
 #include "rules/rule_table.h"
 #include "textio/fake_text_io.h"
+#include "textio/file_opening.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"
 

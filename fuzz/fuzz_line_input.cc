@@ -21,6 +21,7 @@
 #include "fuzz/check.h"
 #include "fuzz/reference_lines.h"
 #include "textio/fake_text_io.h"
+#include "textio/file_opening.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"
 #include "textio/text_io.h"

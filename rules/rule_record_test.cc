@@ -9,7 +9,7 @@
 
 #include "system/keyboard_watch.h"
 #include "textio/fake_text_io.h"
-#include "textio/line_input.h"
+#include "textio/file_opening.h"
 #include "textio/text_io.h"
 
 namespace rp {

@@ -12,7 +12,7 @@
 #include "textio/block_copy.h"
 #include "textio/file_output.h"
 #include "textio/output_statement.h"
-#include "textio/line_input.h"
+#include "textio/file_opening.h"
 #include "textio/text.h"
 #include "textio/text_io.h"
 

@@ -9,7 +9,7 @@
 #include "system/end_texts_test.h"
 #include "system/fatal.h"
 #include "textio/fake_text_io.h"
-#include "textio/line_input.h"
+#include "textio/file_opening.h"
 #include "textio/output_statement.h"
 
 namespace rp {

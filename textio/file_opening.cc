@@ -1,10 +1,11 @@
 // Opening a file under a file number: the checks in their fixed order, the
 // system open (with the create for a new output file) and the new record.
+#include "textio/file_opening.h"
+
 #include "platform/platform.h"
 #include "system/fatal.h"
 #include "system/fatal_code.h"
 #include "textio/critical_errors.h"
-#include "textio/line_input.h"
 #include "textio/text_io.h"
 
 namespace rp {

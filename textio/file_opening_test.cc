@@ -4,7 +4,7 @@
 
 #include "textio/fake_text_io.h"
 #include "textio/file_output.h"
-#include "textio/line_input.h"
+#include "textio/file_opening.h"
 
 namespace rp {
 namespace {

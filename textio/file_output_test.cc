@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "textio/fake_text_io.h"
-#include "textio/line_input.h"
+#include "textio/file_opening.h"
 
 namespace rp {
 namespace {

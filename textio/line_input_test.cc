@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "textio/fake_text_io.h"
+#include "textio/file_opening.h"
 
 namespace rp {
 namespace {

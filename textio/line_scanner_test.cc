@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "textio/fake_text_io.h"
+#include "textio/file_opening.h"
 #include "textio/line_input.h"
 
 namespace rp {
