@@ -43,7 +43,8 @@ std::optional<std::string> hostOptionText(int argc, const char* const* argv, con
   const std::string_view option = argv[1];
   if (option == "--help") return usageText(help);
   if (option == "--version") {
-    return "ruleport " + std::string(kProgramVersion) + " (" + std::string(kVersionDate) + ")\n";
+    return "ruleport " + std::string(kProgramVersion) + " (" + std::string(kVersionDate) + ")\n" +
+           std::string(kCopyrightLines);
   }
   return std::nullopt;
 }

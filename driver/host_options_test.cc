@@ -20,7 +20,14 @@ TEST(HostOptions, ExactlyOneOptionAsTheWholeCommandLineAsksForItsText) {
   EXPECT_NE(usage->find("to the printer (the printer)."), std::string::npos);
   EXPECT_NE(usage->find("More in the manual, and at "), std::string::npos);
   EXPECT_EQ(usage->back(), '\n');
-  EXPECT_EQ(textFor({"--version"}), "ruleport 1.0 (15. Mai 2007)\n");
+  // The version line, then the copyright and licence lines of GNU tools.
+  std::optional<std::string> version = textFor({"--version"});
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->rfind("ruleport 1.0 (15. Mai 2007)\n"
+                           "Copyright (C) 2007, 2026 RULEPORT contributors\n"
+                           "License MIT: <https://opensource.org/license/mit>.\n", 0),
+            0u);
+  EXPECT_EQ(version->back(), '\n');
 }
 
 TEST(HostOptions, EveryOtherCommandLineIsARun) {

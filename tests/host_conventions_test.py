@@ -35,6 +35,15 @@ class HelpAndVersion(runs.Case):
                 self.assertNotIn(b"RULEPORT -", out)  # no banner
                 self.assertEqual(os.listdir(work), [])
 
+    def test_the_version_names_the_licence_of_the_sources(self):
+        _, out, _ = redirected(["--version"], self.scratch())
+        with open(os.path.join(os.path.dirname(runs.TESTS), "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        self.assertTrue(licence.startswith("MIT License\n"), licence[:40])
+        copyright_line = licence.splitlines()[2].replace("(c)", "(C)")
+        self.assertEqual(out.decode("ascii").splitlines()[1:3],
+                         [copyright_line, "License MIT: <https://opensource.org/license/mit>."])
+
     def test_a_file_called_like_an_option_is_converted_by_its_path(self):
         work = self.scratch()
         filters.write(os.path.join(work, "--help"), 3)
