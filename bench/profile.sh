@@ -4,7 +4,7 @@
 # inclusive cost.
 #
 # Usage: bench/profile.sh [RULEPORT] [RULES] [TOP]
-#   RULEPORT  the binary (default build/ruleport); a Release build shows what
+#   RULEPORT  the binary (default build-bench/ruleport); a Release build shows what
 #             users run, RelWithDebInfo adds file and line names
 #   RULES     number of rules (default 100000)
 #   TOP       number of functions to show (default 25)
@@ -16,7 +16,7 @@
 set -eu
 
 bench=$(cd "$(dirname "$0")" && pwd)
-bin=${1:-build/ruleport}
+bin=${1:-build-bench/ruleport}
 rules=${2:-100000}
 top=${3:-25}
 

@@ -28,8 +28,8 @@ memory comes from a second, untimed run of each command in every round under
 /usr/bin/time -f %M: ru_maxrss of the command and its own children (for
 ruleport: the larger of ruleport and its interpreter).
 
-Build first:  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build
-Then:         python3 bench/run.py [--sizes 50,100000,1000000] [--runs 5] [--bin build/ruleport]
+Build first:  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRULEPORT_STATIC_RUNTIME=ON && cmake --build build-bench
+Then:         python3 bench/run.py [--sizes 50,100000,1000000] [--runs 5] [--bin build-bench/ruleport]
 
 The last line of the output has the form
   ratio_vs_limit_1M=X.XX ratio_peer_over_rp_1M=X.XX rss_1M_kB=N
@@ -50,7 +50,7 @@ BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 PEER = os.path.join(BENCH_DIR, "peer_convert.py")
 FILTERS = "FILTERS.TXT"
 BUILD_HINT = ("build a Release binary first with "
-              "`cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build`")
+              "`cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRULEPORT_STATIC_RUNTIME=ON && cmake --build build-bench`")
 
 
 class BenchError(Exception):
@@ -369,7 +369,8 @@ def main(argv):
     parser.add_argument("--sizes", type=parse_sizes, default=[50, 100000, 1000000],
                         help="comma-separated rule counts (default 50,100000,1000000)")
     parser.add_argument("--runs", type=int, default=5, help="timed runs per command (default 5)")
-    parser.add_argument("--bin", default="build/ruleport", help="ruleport (default build/ruleport)")
+    parser.add_argument("--bin", default="build-bench/ruleport",
+                        help="ruleport (default build-bench/ruleport)")
     parser.add_argument("--cache", default=os.path.join(BENCH_DIR, ".cache"),
                         help="folder for the generated filter files (default bench/.cache)")
     parser.add_argument("--tmp", default=None, help="folder for the run directories")

@@ -20,7 +20,7 @@ build-windows/ruleport.exe) under wine, in a prefix of its own that the
 bench makes and removes (tests/wine.py); "terminal" is then the console of
 an 80 x 25 tmux pane, shown under the C.UTF-8 locale.
 
-Usage: python3 bench/terminal.py [--rules N] [--runs N] [--bin build/ruleport] [--wine]
+Usage: python3 bench/terminal.py [--rules N] [--runs N] [--bin build-bench/ruleport] [--wine]
 """
 
 import argparse
@@ -118,10 +118,10 @@ def main(argv):
         print("tmux is not installed", file=sys.stderr)
         return 2
     binary = os.path.abspath(args.bin or ("build-windows/ruleport.exe" if args.wine
-                                          else "build/ruleport"))
+                                          else "build-bench/ruleport"))
     if not os.access(binary, os.X_OK):
         print(f"no executable {binary}; build it first: "
-              "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build", file=sys.stderr)
+              "cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRULEPORT_STATIC_RUNTIME=ON && cmake --build build-bench", file=sys.stderr)
         return 2
     with Host(args.wine) as host:
         return bench(args, tmux, binary, host)
