@@ -167,6 +167,30 @@ class FatalEndTest(runs.TerminalCase):
                 self.assertNotIn("x", "".join(runs.lines(pane)[at + 2:]))
                 self.assert_terminal_as_found(pane)
 
+    def test_a_file_size_limit_is_a_full_disk_and_the_prompt_waits(self):
+        # The table's write over `ulimit -f` comes back short: error 61. The
+        # signal of the limit belongs to that write and is no request to end,
+        # so the continue prompt still waits for its key.
+        work = self.scratch()
+        filters.write(os.path.join(work, "RULEPORT.FIL"), 200)
+        command = 'ulimit -f 8 && exec "$0" "$@"'  # 4 KB or 8 KB, by the shell's block
+        pane = self.pane(["/bin/sh", "-c", command, PROGRAM, "filters.pce"], cwd=work,
+                         env={"COMSPEC": runs.NO_COPY})
+        pane.wait_for_text(runs.PROMPT)
+        text = [line for line in runs.lines(pane) if line]
+        self.assertRegex(text[-2], runs.location("Diskette/Festplatte voll"))
+        self.assert_still_waiting(pane, "the prompt")
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 1)
+        self.assert_terminal_as_found(pane)
+        # The table keeps what fitted.
+        table = self.read(work, "RULEPORT.CSV")
+        whole = filters.HEADER + b"".join(
+            b";".join(b'"%s"' % field for field in filters.expected_row(n)) + b"\r\n"
+            for n in range(200))
+        self.assertIn(len(table), (4096, 8192))
+        self.assertEqual(table, whole[:len(table)])
+
     def test_rule_wrong_stops_the_run_after_the_marks(self):
         # (marks before the wrong line, the rows that show them and the text)
         cases = [
