@@ -13,11 +13,13 @@
 //   spelt exactly as on the host; only the case-insensitive match needs the
 //   listing.
 // - A full name whose leading components are those of the working
-//   directory (compared as DOS names are, without regard to case) goes on
-//   from the working directory itself: no entry is searched for them, so a
-//   case twin of a directory on the way never stands in for it, and a
-//   parent that cannot be listed is never listed. A ".." among those
-//   components ends the comparison; the name is then searched as given.
+//   directory as dosCurrentDirectory() spells it (compared as DOS names are,
+//   without regard to case) goes on from the working directory itself, as
+//   ".": no entry is searched for them, so a case twin of a directory on the
+//   way never stands in for it, a '\' in the working directory's own name
+//   never splits it, and a parent that cannot be listed is never listed. A
+//   ".." among those components ends the comparison; the name is then
+//   searched as given.
 #include "platform/dos_names.h"
 
 #include <dirent.h>
@@ -62,9 +64,16 @@ std::string join(const std::string& directory, std::string_view entry) {
   return path;
 }
 
-void goUp(std::string* path) {
+// The parent of path; "." (the working directory) goes up by the working
+// directory's own full name. False when that cannot be read.
+bool goUp(std::string* path) {
+  if (*path == ".") {
+    *path = workingDirectory();
+    if (path->empty()) return false;
+  }
   size_t slash = path->find_last_of('/');
   path->resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+  return true;
 }
 
 // The entry of directory that component names: the exact spelling when it
@@ -89,25 +98,28 @@ std::string matchEntry(const std::string& directory, std::string_view component)
 }
 
 // The length of the part of name (after its leading separator) that names
-// the working directory cwd component by component; 0 when name does not
-// begin with all of cwd's components. "." and empty components are passed
-// over; ".." ends the comparison.
+// the working directory, as dosCurrentDirectory() spells it (cwd),
+// component by component; 0 when name does not begin with all of cwd's
+// components. The working directory's own name may hold any byte (a '\',
+// a "C:", a '*'): its DOS spelling is compared, never a host entry. "." and
+// empty components are passed over; ".." ends the comparison.
 size_t workingDirectoryPart(std::string_view name, std::string_view cwd) {
   size_t at = 0;    // in name
-  size_t from = 1;  // in cwd, behind its leading "/"
+  size_t from = 0;  // in cwd
   while (from < cwd.size()) {
-    size_t slash = cwd.find('/', from);
-    if (slash == std::string_view::npos) slash = cwd.size();
-    const std::string_view wanted = cwd.substr(from, slash - from);
-    from = slash + 1;
+    size_t end = cwd.find('\\', from);
+    if (end == std::string_view::npos) end = cwd.size();
+    const std::string_view wanted = cwd.substr(from, end - from);
+    from = end + 1;
+    if (wanted.empty()) continue;
     std::string_view component;
     while (component.empty() || component == ".") {
       while (at < name.size() && isSeparator(name[at])) ++at;
       if (at == name.size()) return 0;
-      size_t end = at;
-      while (end < name.size() && !isSeparator(name[end])) ++end;
-      component = name.substr(at, end - at);
-      at = end;
+      size_t stop = at;
+      while (stop < name.size() && !isSeparator(name[stop])) ++stop;
+      component = name.substr(at, stop - at);
+      at = stop;
     }
     if (!sameIgnoringCase(component, wanted)) return 0;
   }
@@ -132,14 +144,13 @@ Status resolveDosName(std::string_view name, std::string* hostPath) {
   std::string path;
   if (!name.empty() && isSeparator(name.front())) {
     path = "/";
-    std::string cwd = workingDirectory();
-    if (size_t part = cwd.size() > 1 ? workingDirectoryPart(name, cwd) : 0; part > 0) {
-      path = std::move(cwd);
+    const std::string cwd = dosCurrentDirectory();
+    if (size_t part = cwd.empty() ? 0 : workingDirectoryPart(name, cwd); part > 0) {
+      path = ".";
       name.remove_prefix(part);
     }
   } else {
-    path = workingDirectory();
-    if (path.empty()) return Status::dosError(dos::kPathNotFound);
+    path = ".";
   }
 
   size_t start = 0;
@@ -151,7 +162,7 @@ Status resolveDosName(std::string_view name, std::string* hostPath) {
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      goUp(&path);
+      if (!goUp(&path)) return Status::dosError(dos::kPathNotFound);
       continue;
     }
     std::string entry = matchEntry(path, component);

@@ -21,6 +21,11 @@ namespace rp {
 // last component is matched when an entry matches it; otherwise the host
 // path ends in the component as given, so that a file created there gets
 // the name as written. An empty name gives kFileNotFound.
+// A name within the working directory (a relative one, or a full one that
+// begins with the working directory's DOS spelling) gives a path relative
+// to it: "." for the directory itself, "./ENTRY..." below it. So the
+// working directory is reached by identity, whatever bytes its own name
+// holds and however long its full name is.
 Status resolveDosName(std::string_view name, std::string* hostPath);
 
 // The working directory as a DOS current directory ("WORK\MAIN", no drive,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/temp_directory_test.h"
@@ -23,6 +24,14 @@ class DosNamesInTree : public ::testing::Test {
   }
   TempDirectory dir;
 };
+
+// A resolved host path as a full one: a path relative to the working
+// directory gets the working directory's full name in front.
+std::string absolute(const std::string& host) {
+  if (host != "." && host.rfind("./", 0) != 0) return host;
+  const std::string cwd = std::filesystem::current_path().string();
+  return host == "." ? cwd : cwd + host.substr(1);
+}
 
 struct Resolution {
   const char* name;
@@ -56,16 +65,16 @@ TEST_F(DosNamesInTree, ResolvesNamesOntoEntries) {
     SCOPED_TRACE(c.name);
     std::string host;
     ASSERT_TRUE(resolveDosName(c.name, &host).ok());
-    EXPECT_EQ(host, *c.hostEntry ? dir.path(c.hostEntry) : dir.path());
+    EXPECT_EQ(absolute(host), *c.hostEntry ? dir.path(c.hostEntry) : dir.path());
   }
 }
 
 TEST_F(DosNamesInTree, FullUpperCasePathFindsLowerCaseDirectories) {
   std::string host;
   ASSERT_TRUE(resolveDosName(dir.dosPath() + "\\MAIL\\FILTERS.PCE", &host).ok());
-  EXPECT_EQ(host, dir.path("mail/Filters.pce"));
+  EXPECT_EQ(absolute(host), dir.path("mail/Filters.pce"));
   ASSERT_TRUE(resolveDosName(dir.dosPath() + "\\MAIL\\..\\..", &host).ok());
-  EXPECT_EQ(host, dir.path().substr(0, dir.path().find_last_of('/')));
+  EXPECT_EQ(absolute(host), dir.path().substr(0, dir.path().find_last_of('/')));
 }
 
 // The working directory t/Work beside its case twin t/WORK, each holding a
@@ -94,11 +103,34 @@ TEST(DosNamesOfTheWorkingDirectory, AreTheWorkingDirectoryItselfBesideACaseTwin)
     SCOPED_TRACE(c.name);
     std::string host;
     ASSERT_TRUE(resolveDosName(full + c.name, &host).ok());
-    EXPECT_EQ(host, dir.path(c.hostEntry));
+    EXPECT_EQ(absolute(host), dir.path(c.hostEntry));
   }
   // A name that only begins like the working directory is searched.
   std::string host;
   EXPECT_EQ(resolveDosName(dir.dosPath() + "\\T\\WORKS\\X", &host).error, dos::kPathNotFound);
+}
+
+// The working directory's own name holds bytes that separate or mean
+// something in a DOS name; t/x, t/x/y and t/C: hold stale files that a
+// search of the spelling would find instead.
+TEST(DosNamesOfTheWorkingDirectory, AreTheWorkingDirectoryWhateverItsNameHolds) {
+  TempDirectory dir;
+  for (const char* stale : {"t/x/y/RULEPORT.FIL", "t/C:/RULEPORT.FIL", "t/x/RULEPORT.FIL"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir.path(stale)).parent_path());
+    dir.writeFile(stale, "stale");
+  }
+  for (const char* here : {"t/x\\y", "t/C:\\*", "t/*", "t/x\\"}) {
+    SCOPED_TRACE(here);
+    dir.makeDirectory(here);
+    ASSERT_EQ(chdir(dir.path(here).c_str()), 0);
+    std::string full = "C:\\" + dosCurrentDirectory() + "\\RULEPORT.FIL";
+    for (char& c : full) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    std::string host;
+    ASSERT_TRUE(resolveDosName(full, &host).ok());
+    EXPECT_EQ(absolute(host), dir.path(here) + "/RULEPORT.FIL");
+    ASSERT_TRUE(resolveDosName("RULEPORT.FIL", &host).ok());
+    EXPECT_EQ(absolute(host), dir.path(here) + "/RULEPORT.FIL");
+  }
 }
 
 TEST_F(DosNamesInTree, RootAndItsParent) {

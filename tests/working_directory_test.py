@@ -73,6 +73,57 @@ class OwnFilesTest(runs.Case):
         for name, data in stale.items():
             self.assertEqual(self.read(twin, name), data)
 
+    def test_a_working_directory_whose_name_holds_dos_syntax(self):
+        # t/x, t/x/y and t/C: (where the run is not) hold a stale working
+        # copy and table that a search of the DOS spelling of the working
+        # directory would find.
+        for here in ("x\\y", "C:", "a*b", "x\\"):
+            with self.subTest(here=here):
+                top = self.scratch()
+                stale = {"RULEPORT.FIL": filters.FIRST_LINE + b"\r\n", "RULEPORT.CSV": b"old"}
+                others = [f for f in ("x", os.path.join("x", "y"), "C:") if f != here]
+                for folder in others:
+                    os.makedirs(os.path.join(top, "t", folder))
+                    for name, data in stale.items():
+                        self.put(os.path.join(top, "t", folder, name), data)
+                cwd = os.path.join(top, "t", here)
+                os.makedirs(cwd, exist_ok=True)
+                self.put(os.path.join(cwd, "filters.pce"), ONE_RULE)
+                status, out = run(cwd, "filters.pce")
+                self.assert_converted_here(cwd, status, out)
+                for folder in others:
+                    for name, data in stale.items():
+                        self.assertEqual(self.read(os.path.join(top, "t", folder), name), data)
+
+    def test_a_working_directory_longer_than_the_host_path_limit(self):
+        top = self.scratch()
+        chain = ["d" * 200] * (os.pathconf(top, "PC_PATH_MAX") // 200 + 2)
+        fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+        for name in chain:
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+        with open("filters.pce", "wb", opener=lambda name, flags: os.open(name, flags, dir_fd=fd)) as f:
+            f.write(ONE_RULE)
+
+        def enter():
+            os.chdir(top)
+            for name in chain:
+                os.chdir(name)
+        done = subprocess.run([PROGRAM, "filters.pce"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=enter, start_new_session=True, timeout=30)
+
+        def read(name):
+            with open(name, "rb", opener=lambda n, flags: os.open(n, flags, dir_fd=fd)) as f:
+                return f.read()
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertTrue(done.stdout.endswith(b"*\r\n1 rules.\r\n"), done.stdout)
+        self.assertEqual(read("RULEPORT.CSV"), ONE_ROW)
+        self.assertEqual(read("RULEPORT.OUT"), filters.FIRST_LINE + b"\r\n")
+
     def test_a_parent_that_can_be_entered_but_not_listed(self):
         # As a user whom the file modes bind: nobody when the tests run as
         # root. The parent's entries cannot be listed, so no case-insensitive
