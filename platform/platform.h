@@ -70,6 +70,23 @@ class Console {
   virtual void write(std::string_view bytes) = 0;
   // Sends what has been collected.
   virtual void flush() = 0;
+
+  // Collects byte as write() of it would, straight into the console's
+  // buffer: true. False, with nothing done, when the console has no room
+  // there for it or does not collect bytes unchanged: write() it then.
+  bool putByte(char byte) {
+    if (byteRoom_ == 0) return false;
+    --byteRoom_;
+    *nextByte_++ = byte;
+    return true;
+  }
+
+ protected:
+  // Where putByte() stores and how many bytes it may store there; a console
+  // that collects bytes unchanged sets them, and takes back what putByte()
+  // stored before it writes or sends anything itself.
+  char* nextByte_ = nullptr;
+  size_t byteRoom_ = 0;
 };
 
 // The PC text display: cells of a byte and an attribute, rows and columns

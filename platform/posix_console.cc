@@ -18,21 +18,50 @@ namespace {
 
 class PosixConsole final : public Console {
  public:
-  PosixConsole() : toTerminal_(::isatty(STDOUT_FILENO) == 1) {}
+  PosixConsole() : toTerminal_(::isatty(STDOUT_FILENO) == 1) { giveByteRoom(); }
 
   void write(std::string_view bytes) override {
+    takeByteRoom();
     // A few bytes to anything but a terminal, which is most writes there.
     if (!toTerminal_ && bytes.size() <= sizeof buffer_ - used_) {
       for (char byte : bytes) buffer_[used_++] = byte;
+      giveByteRoom();
       return;
     }
+    writePieces(bytes);
+    giveByteRoom();
+  }
+
+  void flush() override {
+    takeByteRoom();
+    send();
+    giveByteRoom();
+  }
+
+ private:
+  // The bytes that putByte() stored count as collected; it stores no more
+  // until giveByteRoom().
+  void takeByteRoom() {
+    if (nextByte_ != nullptr) used_ = static_cast<size_t>(nextByte_ - buffer_);
+    nextByte_ = nullptr;
+    byteRoom_ = 0;
+  }
+  // Bytes to anything but a terminal go out unchanged: putByte() may store
+  // them behind those collected.
+  void giveByteRoom() {
+    if (toTerminal_) return;
+    nextByte_ = buffer_ + used_;
+    byteRoom_ = sizeof buffer_ - used_;
+  }
+
+  void writePieces(std::string_view bytes) {
     if (bytes.empty()) return;
     if (toTerminal_) terminal::settleDisplay();
     while (!bytes.empty()) {
       size_t room = sizeof buffer_ - used_;
       if (toTerminal_) room /= kMaxGlyphBytes;
       if (room == 0) {
-        flush();
+        send();
         continue;
       }
       std::string_view piece = bytes.substr(0, room);
@@ -46,14 +75,13 @@ class PosixConsole final : public Console {
     }
   }
 
-  void flush() override {
+  void send() {
     if (used_ == 0) return;
     size_t n = used_;
     used_ = 0;
     terminal::writeAll(STDOUT_FILENO, std::string_view(buffer_, n));
   }
 
- private:
   bool toTerminal_;
   char buffer_[8192];
   size_t used_ = 0;

@@ -60,6 +60,27 @@ constexpr bool isSpecial(unsigned char c) {
 #endif
 }
 
+// The length of the run of NUL bytes at the start of bytes[0, n), which has
+// kBlockSlack bytes behind it.
+inline size_t nulRun(const char* bytes, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
+  for (; i < n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFF;
+    if (others != 0) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(others));
+      return at < n ? at : n;
+    }
+  }
+  return n;
+#else
+  while (i < n && bytes[i] == kNul) ++i;
+  return i;
+#endif
+}
+
 // ordinaryRun() from the file's position to the end of its data.
 [[gnu::always_inline]] inline size_t ordinaryRunAt(const OpenFile& file) {
   return ordinaryRun(file.buffer + file.position,
@@ -162,7 +183,12 @@ Text readLineByRules(TextIo& p, OpenFile& file) {
       afterLf = true;
       continue;
     }
-    if (c == kNul) ++file.position;
+    // A NUL is never stored: the whole run of them in the buffer is passed.
+    if (c == kNul) {
+      file.position = static_cast<uint16_t>(
+          file.position + nulRun(file.buffer + file.position,
+                                 static_cast<size_t>(file.fillCount - file.position)));
+    }
   }
   return finishText(p, line);
 }

@@ -92,6 +92,10 @@ TEST(ReadLine, CarriesLineEndsAndLinesAcrossBlocks) {
       {"CR CR LF split after the first CR", x511 + "\r\r\n", {x511, ""}},
       {"NUL first in the next block", x511 + "\0y"s, {x511 + "y"}},
       {"Ctrl-Z first in the next block", x511 + "z\x1Ajunk", {x511 + "z"}},
+      {"NUL run over three blocks", "a" + std::string(1100, '\0') + "b\r\nc", {"ab", "c"}},
+      {"NUL run up to a Ctrl-Z in the next block", std::string(600, '\0') + "\x1Ax", {""}},
+      {"LF, NULs to the block's end, CR", "a\n" + std::string(510, '\0') + "\rb", {"a\n", "b"}},
+      {"NUL run to the end of the data", "a\r\n" + std::string(700, '\0'), {"a", ""}},
   };
   for (const Case& c : cases) {
     WorkingCopy copy(c.data);

@@ -49,7 +49,7 @@ void selectOutput(TextIo& p, int number) {
   p.outputFile = number;
 }
 
-void writeText(TextIo& p, Text text) { writeItem(p, target(p), text); }
+void writeTextToTarget(TextIo& p, Text text) { writeItem(p, target(p), text); }
 
 void writeTextLine(TextIo& p, Text text) {
   OpenFile* file = target(p);

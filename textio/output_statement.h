@@ -12,6 +12,7 @@
 
 #include "textio/file_output.h"
 #include "textio/open_file.h"
+#include "textio/screen_writer.h"
 #include "textio/text.h"
 #include "textio/text_io.h"
 
@@ -21,7 +22,13 @@ namespace rp {
 // open or out of range; 54 opened for input.
 void selectOutput(TextIo& p, int number);
 // The width rule, then the bytes of text, to the target. No line end.
-void writeText(TextIo& p, Text text);
+void writeTextToTarget(TextIo& p, Text text);
+inline void writeText(TextIo& p, Text text) {
+  // One byte to the redirected screen, such as a mark, goes straight into
+  // the console's buffer when it needs no line end before it.
+  if (p.outputFile == 0 && text.size() == 1 && putStreamByte(p, text[0])) return;
+  writeTextToTarget(p, text);
+}
 // As writeText(), then the target's line end; ends the statement.
 void writeTextLine(TextIo& p, Text text);
 // Ends the statement: the target is the screen again. Writes nothing.

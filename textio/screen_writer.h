@@ -5,10 +5,9 @@
 #pragma once
 
 #include "textio/text.h"
+#include "textio/text_io.h"
 
 namespace rp {
-
-struct TextIo;
 
 // Reads the display's state at the start: size, cursor, redirected.
 void readScreenState(TextIo& p);
@@ -20,5 +19,20 @@ void writeScreenLineEnd(TextIo& p);
 
 // The current column of the screen for the width rule, counted from 0.
 int screenColumn(const TextIo& p);
+
+// writeText() of the one byte c to the screen when the screen is
+// redirected, c only moves the column on and the width rule puts no line
+// end before it: c goes straight into the console's buffer. False, with
+// nothing done, otherwise or when that buffer has no room.
+inline bool putStreamByte(TextIo& p, char c) {
+  ScreenState& s = p.screen;
+  const int column = static_cast<uint8_t>(s.streamColumn - 1);
+  if (!s.redirected || static_cast<unsigned char>(c) <= 0x0D ||
+      !(column < s.screenWidth || s.screenWidth == 255) || !p.machine.console.putByte(c)) {
+    return false;
+  }
+  ++s.streamColumn;
+  return true;
+}
 
 }  // namespace rp

@@ -278,6 +278,48 @@ TEST(ScreenWriter, PutsRunsOfCellsAndStreamPiecesNotSingleBytes) {
   EXPECT_LE(console.writes, 6);
 }
 
+// A console that lets bytes be stored straight into a small buffer, as a
+// console does that collects bytes unchanged.
+struct RoomyConsole final : Console {
+  RoomyConsole() { giveRoom(); }
+  void write(std::string_view bytes) override {
+    takeRoom();
+    output.append(bytes);
+    giveRoom();
+  }
+  void flush() override {}
+  void takeRoom() { output.append(buffer, static_cast<size_t>(nextByte_ - buffer)); }
+  void giveRoom() {
+    nextByte_ = buffer;
+    byteRoom_ = sizeof buffer;
+  }
+  std::string output;
+  char buffer[7];
+};
+
+TEST(ScreenWriter, MarksToTheRedirectedStreamStraightIntoTheConsoleAsWrittenOtherwise) {
+  for (int width : {80, 40}) {
+    FakeMachine m;
+    RoomyConsole roomy;
+    TextIo p(Machine{m.files, roomy, m.display, m.keyboard, m.printer, m.host});
+    m.files.standardOutput = DeviceInfo{false, false, false};
+    m.display = FakeDisplay(width, 25);
+    readScreenState(p);
+    Screen plain(true);
+    plain.p.screen.screenWidth = width;
+    for (TextIo* t : {&p, &plain.p}) {
+      for (int i = 0; i < 2 * width + 3; ++i) writeText(*t, i % 5 == 4 ? "\x1A" : "*");
+      writeText(*t, "\t");
+      writeText(*t, "+");
+      writeTextLine(*t, "Rule wrong");
+      writeText(*t, "*");
+    }
+    roomy.takeRoom();
+    EXPECT_EQ(roomy.output, plain.f.machine.console.output) << width;
+    EXPECT_EQ(roomy.output.substr(static_cast<size_t>(width), 3), "\r\n*") << width;
+  }
+}
+
 TEST(PrinterEcho, CopiesScreenBytesWithCrAsCrLf) {
   Screen s;
   s.p.watch.echoOn = true;
