@@ -295,7 +295,10 @@ void FakeKeyboard::typeNext() {
   press(event);
 }
 
-void FakeKeyboard::waitForKeyEvent() { typeNext(); }
+void FakeKeyboard::waitForKeyEvent() {
+  typeNext();
+  for (int i = 1; i < keysPerWait && !typed.empty(); ++i) typeNext();
+}
 
 void FakeKeyboard::readKey() {
   while (buffer.empty()) typeNext();

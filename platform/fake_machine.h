@@ -174,6 +174,10 @@ class FakeKeyboard final : public Keyboard {
   // Keys the user types while the program waits (in waitForKeyEvent() or
   // readKey()); a wait with none left throws std::logic_error.
   std::deque<KeyEvent> typed;
+  // The most keys that one waitForKeyEvent() types: more than one, as the
+  // terminal's key reader handles every key of one read before the waiting
+  // flow wakes.
+  int keysPerWait = 1;
   std::deque<std::string> buffer;  // the keyboard buffer
   bool armed = false;
   int arms = 0, disarms = 0;

@@ -119,6 +119,21 @@ TEST(KeyboardWatch, APauseHoldsUntilAnOrdinaryKeyWhichNobodySees) {
   EXPECT_EQ(f.process.watch.requests.load(), 0);
 }
 
+// A Ctrl+NumLock noted between the key that ends a pause and the check
+// that sees the end is pressed between the same two checks as the pause
+// itself: it counts once with it and begins no second pause.
+TEST(KeyboardWatch, ACtrlNumLockTypedWithTheKeyThatEndsAPauseIsThatPause) {
+  Watched f;
+  f.press(ctrlKey(Key::kNumLock));
+  f.machine.keyboard.keysPerWait = 2;
+  f.machine.keyboard.typed = {letter("x"), ctrlKey(Key::kNumLock)};
+  EXPECT_EQ(f.run([&] { checkKeyboard(f.process, Step::kWriteMark); }), std::nullopt);
+  EXPECT_TRUE(f.machine.keyboard.typed.empty());
+  EXPECT_EQ(f.process.watch.requests.load(), 0);
+  // A second pause would wait for a key that is never typed.
+  EXPECT_EQ(f.run([&] { checkKeyboard(f.process, Step::kWriteField); }), std::nullopt);
+}
+
 TEST(KeyboardWatch, CtrlBreakDuringAPauseEndsOnlyThePause) {
   Watched f;
   f.press(ctrlKey(Key::kNumLock));
