@@ -9,7 +9,10 @@ namespace rp {
 
 struct TextIo;
 
-// Steps 1 to 19 of the run. Does not return: it ends through endProcess().
+// The whole run: clears the screen, writes the banner, has the filter file
+// copied, converts the working copy into the first-line file and the rule
+// table with a mark per rule, and writes the count. Does not return: it ends
+// through endProcess().
 [[noreturn]] void runProgram(TextIo& p);
 
 // Blanks the whole display and puts the cursor at row 1, column 1.

@@ -1,14 +1,13 @@
 // What the program needs of the machine, as a handful of small interfaces.
 //
-// There is one POSIX implementation (platform/posix_*.cc) and one set of
-// in-memory fakes for tests (platform/fake_*.h). Nothing above platform/
-// includes a POSIX header. Every name that crosses these interfaces is a DOS
-// name, resolved onto the host by platform/dos_names.h.
-//
-// Contracts added since the first POSIX side, for the other hosts to
-// follow: Host::holdCurrentDirectory(); Keyboard::arm() takes every signal
-// that asks the process to end, and hands the handler at arm() a request
-// that came while it was out.
+// Each host has one side that implements them: POSIX (platform/posix_*) and
+// Windows (platform/windows_*), of which platform/host_machine.h gives the
+// build's; the in-memory fakes of platform/fake_machine.h stand in for them
+// in tests. What every side must do of the files, the display's cells and
+// the keys is a contract suite (platform/*_contract_test.cc) run over the
+// host's side and the fakes alike. Nothing above platform/ includes a host
+// header. Every name that crosses these interfaces is a DOS name, resolved
+// onto the host by platform/dos_names.h.
 #pragma once
 
 #include <cstddef>

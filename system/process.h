@@ -31,8 +31,7 @@ struct Process {
   void (*closeFiles)(Process& p) = nullptr;
 };
 
-// Runs before each step: notes the step and acts on pending key requests.
-// When nothing is pending this is one flag test.
+// Notes step as the running one and acts on pending key requests (one flag test when none).
 inline void checkKeyboard(Process& p, Step step) {
   p.step = step;
   if (p.watch.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {

@@ -9,7 +9,7 @@ namespace rp {
 
 enum class Step : uint16_t {
   kStart = 0,  // before the first step of the run
-  // The run, steps 1 to 18.
+  // The run: the banner, the copy, the first line, the table and the count.
   kClearScreen = 0x0010,
   kWriteTitle,
   kSetVersion,

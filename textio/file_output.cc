@@ -6,14 +6,13 @@
 
 #include "system/fatal.h"
 #include "system/fatal_code.h"
+#include "textio/control_bytes.h"
 #include "textio/critical_errors.h"
 #include "textio/output_statement.h"
 #include "textio/text_io.h"
 
 namespace rp {
 namespace {
-
-constexpr char kCr = 0x0D;
 
 bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
 

@@ -24,11 +24,10 @@ OpenFile& outputFile(TextIo& p, int number);
 // full and more bytes are to come.
 void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n);
 
-// The place for n bytes of an item in file's buffer, when all n fit in what
-// is left of it and the file keeps no column (the column serves the width
-// rule only, which a width of 255 never applies); the caller stores them
-// with copyItemBytes() and adds n to position. nullptr otherwise:
-// putItemBytes() then.
+// Returns where n bytes of an item go in file's buffer, or nullptr unless all fit.
+// The caller stores them with copyItemBytes() and adds n to position; with
+// nullptr, putItemBytes() stores them. A file with a line width keeps its
+// column for the width rule, so it always gets nullptr.
 inline char* itemRoom(OpenFile& file, size_t n) {
   if (n > static_cast<size_t>(file.bufferSize - file.position) || file.width != 255) {
     return nullptr;
@@ -36,8 +35,7 @@ inline char* itemRoom(OpenFile& file, size_t n) {
   return file.buffer + file.position;
 }
 
-// Copies a piece of an item; most pieces are a quote or a separator, one
-// byte.
+// Copies a piece of an item (most are one byte: a quote or a separator).
 inline void copyItemBytes(char* to, const char* bytes, size_t n) {
   if (n == 1) {
     *to = *bytes;
@@ -46,8 +44,7 @@ inline void copyItemBytes(char* to, const char* bytes, size_t n) {
   }
 }
 
-// Stores a piece of an item: straight into the buffer when it fits there,
-// else as storeBytes() does.
+// Stores a piece of an item, straight into the buffer when it fits there.
 inline void putItemBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
   if (char* to = itemRoom(file, n)) {
     copyItemBytes(to, bytes, n);

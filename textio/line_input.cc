@@ -13,17 +13,13 @@
 
 #include "system/fatal.h"
 #include "system/fatal_code.h"
+#include "textio/control_bytes.h"
 #include "textio/critical_errors.h"
 #include "textio/line_scanner.h"
 #include "textio/text_io.h"
 
 namespace rp {
 namespace {
-
-constexpr unsigned char kCr = 0x0D;
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kNul = 0x00;
-constexpr unsigned char kCtrlZ = 0x1A;
 
 // The bytes that have a rule of their own: CR, LF, NUL and Ctrl-Z.
 #if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)

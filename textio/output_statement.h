@@ -35,19 +35,21 @@ void writeTextLine(TextIo& p, Text text);
 void endOutput(TextIo& p);
 
 // One text item to a file, written in pieces by a caller that knows the
-// item's length but never joins it: beginItemToFile() is selectOutput() of
-// a file found with outputFile(), and the width rule for an item of length
-// bytes; putItemBytes() stores the pieces, which add up to length;
-// endItemToFile() writes the file's line end when lineEnd and ends the
-// statement. The file receives exactly what selectOutput(), writeText() or
-// writeTextLine() of the joined item and endOutput() would give it.
+// item's length but never joins it: beginItemToFile(), then putItemBytes()
+// of pieces that add up to length, then endItemToFile(). The file receives
+// exactly what selectOutput(), writeText() or writeTextLine() of the joined
+// item and endOutput() would give it.
+
+// beginItemToFile() of a file with a line width.
 void beginItemToFileWithWidth(TextIo& p, OpenFile& file, size_t length);
+// Selects file (found under number with outputFile()) for an item of length bytes.
 inline void beginItemToFile(TextIo& p, OpenFile& file, int number, size_t length) {
   p.outputFile = number;
   // A file without a line width needs no rule.
   if (file.width != 255) beginItemToFileWithWidth(p, file, length);
 }
 
+// Ends the item with the file's line end when lineEnd, and ends the statement.
 inline void endItemToFile(TextIo& p, OpenFile& file, bool lineEnd) {
   if (lineEnd) putItemBytes(p, file, "\r\n", 2);
   p.outputFile = 0;

@@ -10,6 +10,7 @@
 
 #include "system/fatal.h"
 #include "system/fatal_code.h"
+#include "textio/control_bytes.h"
 #include "textio/critical_errors.h"
 #include "textio/text_io.h"
 
@@ -18,10 +19,8 @@ namespace {
 
 constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kTab = 0x09;
-constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kVt = 0x0B;
 constexpr unsigned char kFf = 0x0C;
-constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kRight = 0x1C;
 constexpr unsigned char kLeft = 0x1D;
 constexpr unsigned char kUp = 0x1E;
