@@ -25,7 +25,6 @@ constexpr uint16_t kInvalidHandle = 6;
 constexpr uint16_t kNotEnoughMemory = 8;
 constexpr uint16_t kBadFormat = 11;
 constexpr uint16_t kInvalidDrive = 15;
-constexpr uint16_t kNotReady = 21;
 constexpr uint16_t kSharingViolation = 32;
 constexpr uint16_t kLockViolation = 33;
 constexpr uint16_t kCannotMake = 82;  // the directory takes no new entry

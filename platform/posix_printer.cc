@@ -12,10 +12,11 @@
 // take (a full disk under a file) are the critical error "write fault".
 //
 // Nothing here waits without end: the printer is opened and written
-// without blocking. A printer that is not ready is kNotReady: a FIFO with
-// no reader at the open, and at a write a printer that has taken no byte
-// for kNotReadyMs, or whose wait a signal breaks (a request to end, which
-// must get through).
+// without blocking. A printer that is not ready is the critical error "not
+// ready" (of a character device): a FIFO with no reader, at the open or at
+// a write after its reader left, and a printer that has taken no byte for
+// kNotReadyMs, or whose wait a signal breaks (a request to end, which must
+// get through).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -34,6 +35,7 @@ namespace rp {
 namespace {
 
 constexpr long kNotReadyMs = 5000;
+const Status kNotReady = Status::criticalError(CriticalError::kDriveNotReady);
 constexpr int kWaitSliceMs = 100;
 
 long nowMs() {
@@ -60,9 +62,10 @@ class PosixPrinter final : public Printer {
       }
       if (r < 0 && errno == EINTR) continue;
       if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!waitUntilTaking(lastTaken)) return Status::dosError(dos::kNotReady);
+        if (!waitUntilTaking(lastTaken)) return kNotReady;
         continue;
       }
+      if (r < 0 && errno == EPIPE) return kNotReady;
       if (r == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
         return Status::criticalError(CriticalError::kWriteFault);
       }
@@ -80,7 +83,7 @@ class PosixPrinter final : public Printer {
       fd_ = ::open(isNamed ? named : "/dev/lp0", flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) return Status::success();
-    if (errno == ENXIO && isNamed && isFifo(named)) return Status::dosError(dos::kNotReady);
+    if (errno == ENXIO && isNamed && isFifo(named)) return kNotReady;
     return statusFromErrno(errno);
   }
 

@@ -1,6 +1,7 @@
 // The printer is opened once per process, so each case runs in a child
 // process of its own with its own LPT1.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,23 +104,35 @@ TEST_F(PrinterToFile, FailuresAreReported) {
   }
 }
 
-// A FIFO is a printer whose other end may be nobody, or somebody who never
-// reads: either is a printer that is not ready, and the write comes back.
+// A FIFO is a printer whose other end may be nobody, somebody who never
+// reads, or somebody who left: each is a printer that is not ready, and the
+// write comes back.
 TEST_F(PrinterToFile, AFifoThatTakesNothingIsNotReady) {
   const std::string fifo = dir.path("printer.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto notReady = [](std::string_view bytes) {
+    return posixPrinter().write(bytes).critical == CriticalError::kDriveNotReady ? 0 : 1;
+  };
   struct Case {
     const char* what;
     std::function<int()> body;
   };
   const Case cases[] = {
-      {"no reader", [] { return posixPrinter().write("x").error == dos::kNotReady ? 0 : 1; }},
+      {"no reader", [&] { return notReady("x"); }},
       {"a reader that reads nothing",
-       [&fifo] {
+       [&] {
          if (::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) < 0) return 2;
          // More than the FIFO holds.
-         const std::string page(1 << 20, 'x');
-         return posixPrinter().write(page).error == dos::kNotReady ? 0 : 1;
+         return notReady(std::string(1 << 20, 'x'));
+       }},
+      {"a reader that left",
+       [&] {
+         // As in the program, the closed end is an error, not the end.
+         signal(SIGPIPE, SIG_IGN);
+         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+         if (reader < 0 || !posixPrinter().write("x").ok()) return 2;
+         ::close(reader);
+         return notReady("y");
        }},
   };
   for (const Case& c : cases) {

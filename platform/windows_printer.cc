@@ -1,19 +1,21 @@
-// The standard printer: the file or device named by the environment
-// variable LPT1, else the device LPT1.
+// The standard printer; see windows_printer.h.
 //
-// It is opened on the first write that has bytes, for appending, and kept
-// open for the rest of the run. A file named in LPT1 that does not exist is
-// created, so that printing to a file needs no set-up; the device LPT1 is
-// only opened. An LPT1 that is set but empty counts as not set. When the
-// open fails, the next write tries again: a printer may be switched on in
-// between. Bytes that the printer does not take (a full disk under a file)
-// are the critical error "write fault".
+// Writes go to the end of a file (an offset of all ones), so that a handle
+// opened for writing appends as one opened for appending alone would; wine
+// refuses the overlapped write of an append-only handle to a full pipe with
+// "access denied" instead of waiting.
+#include "platform/windows_printer.h"
+
 #include <string>
 
 #include "platform/windows_machine.h"
 
 namespace rp {
 namespace {
+
+constexpr DWORD kRetryMs = 20;
+constexpr DWORD kLargestPiece = 1u << 30;
+const Status kNotReady = Status::criticalError(CriticalError::kDriveNotReady);
 
 std::string printerName(bool* named) {
   std::string value(MAX_PATH, '\0');
@@ -27,38 +29,88 @@ std::string printerName(bool* named) {
   return *named ? value : std::string("LPT1");
 }
 
-class WindowsPrinter final : public Printer {
- public:
-  Status write(std::string_view bytes) override {
-    if (bytes.empty()) return Status::success();
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      bool named = false;
-      const std::string name = printerName(&named);
-      handle_ = CreateFileA(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            named ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle_ == INVALID_HANDLE_VALUE) return statusFromWindowsError(GetLastError());
-    }
-    while (!bytes.empty()) {
-      DWORD put = 0;
-      const DWORD piece = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-      if (!WriteFile(handle_, bytes.data(), piece, &put, nullptr)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-          return Status::criticalError(CriticalError::kWriteFault);
-        }
-        return statusFromWindowsError(error);
-      }
-      if (put == 0) return Status::criticalError(CriticalError::kWriteFault);
-      bytes.remove_prefix(put);
-    }
-    return Status::success();
-  }
+bool noReader(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED ||
+         error == ERROR_PIPE_BUSY;
+}
 
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+Status writeFailure(DWORD error) {
+  if (noReader(error)) return kNotReady;
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+    return Status::criticalError(CriticalError::kWriteFault);
+  }
+  return statusFromWindowsError(error);
+}
+
+// What is left of kNotReadyMs since lastTaken.
+DWORD timeLeft(ULONGLONG lastTaken) {
+  const ULONGLONG spent = GetTickCount64() - lastTaken;
+  return spent >= WindowsPrinter::kNotReadyMs ? 0 : static_cast<DWORD>(WindowsPrinter::kNotReadyMs - spent);
+}
 
 }  // namespace
+
+WindowsPrinter::~WindowsPrinter() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  if (written_ != nullptr) CloseHandle(written_);
+}
+
+Status WindowsPrinter::write(std::string_view bytes) {
+  if (bytes.empty()) return Status::success();
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    Status status = open();
+    if (!status.ok()) return status;
+  }
+  ULONGLONG lastTaken = GetTickCount64();
+  while (!bytes.empty()) {
+    DWORD taken = 0;
+    Status status = writePiece(bytes, lastTaken, &taken);
+    if (!status.ok()) return status;
+    if (taken > 0) {
+      bytes.remove_prefix(taken);
+      lastTaken = GetTickCount64();
+      continue;
+    }
+    // Nothing taken and no wait (a pipe in no-wait mode that is full):
+    // again a little later.
+    if (timeLeft(lastTaken) == 0) return kNotReady;
+    Sleep(kRetryMs);
+  }
+  return Status::success();
+}
+
+Status WindowsPrinter::open() {
+  if (written_ == nullptr) {
+    written_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (written_ == nullptr) return statusFromWindowsError(GetLastError());
+  }
+  bool named = false;
+  const std::string name = printerName(&named);
+  handle_ = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        named ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED,
+                        nullptr);
+  if (handle_ != INVALID_HANDLE_VALUE) return Status::success();
+  const DWORD error = GetLastError();
+  return noReader(error) ? kNotReady : statusFromWindowsError(error);
+}
+
+Status WindowsPrinter::writePiece(std::string_view bytes, ULONGLONG lastTaken, DWORD* taken) {
+  OVERLAPPED at{};
+  at.Offset = at.OffsetHigh = 0xFFFFFFFF;  // the end of the file
+  at.hEvent = written_;
+  const DWORD piece = bytes.size() > kLargestPiece ? kLargestPiece : static_cast<DWORD>(bytes.size());
+  if (!WriteFile(handle_, bytes.data(), piece, nullptr, &at)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING) return writeFailure(error);
+    if (WaitForSingleObject(written_, timeLeft(lastTaken)) != WAIT_OBJECT_0) CancelIoEx(handle_, &at);
+  }
+  // Waits for the write, a cancelled one too, before `at` goes.
+  if (!GetOverlappedResult(handle_, &at, taken, TRUE)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_OPERATION_ABORTED ? kNotReady : writeFailure(error);
+  }
+  return Status::success();
+}
 
 Printer& windowsPrinter() {
   static WindowsPrinter* printer = new WindowsPrinter;

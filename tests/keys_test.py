@@ -120,9 +120,10 @@ class PrinterEchoTest(KeyCase):
         self.assert_printed_marks(printer)
 
     def test_a_printer_that_cannot_be_written_ends_the_run(self):
-        # (case, how the printer is made in a scratch directory). A FIFO
-        # with nobody or an idle reader at its other end is a printer that
-        # is not ready: the run ends with error 57, never waits for good.
+        # (case, how the printer is made in a scratch directory, message).
+        # A FIFO with nobody or an idle reader at its other end is a printer
+        # that is not ready: the run ends with error 24, never waits for
+        # good; any other failure is error 57.
         def missing(directory):
             return os.path.join(directory, "no such folder", "printer")
 
@@ -137,9 +138,10 @@ class PrinterEchoTest(KeyCase):
             self.addCleanup(os.close, reader)
             return path
 
-        cases = [("no such folder", missing), ("a FIFO with no reader", fifo),
-                 ("a FIFO whose reader reads nothing", idle_reader)]
-        for name, make in cases:
+        cases = [("no such folder", missing, "Geräte-E/A-Fehler"),
+                 ("a FIFO with no reader", fifo, "Laufzeitfehler am Gerät"),
+                 ("a FIFO whose reader reads nothing", idle_reader, "Laufzeitfehler am Gerät")]
+        for name, make, message in cases:
             with self.subTest(name):
                 printer = make(self.scratch())
                 pane, feed = self.start(env={"LPT1": printer})
@@ -148,7 +150,7 @@ class PrinterEchoTest(KeyCase):
                 # The message begins on the row after the marks.
                 text = [line for line in runs.lines(pane) if line]
                 self.assertRegex(text[-3], r"^\*+$")
-                self.assertRegex(text[-2], runs.location("Geräte-E/A-Fehler"))
+                self.assertRegex(text[-2], runs.location(message))
                 self.assertEqual(text[-1], runs.PROMPT)
                 pane.send_keys("x")
                 self.assertEqual(pane.wait_for_end(), 1)
