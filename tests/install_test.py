@@ -2,8 +2,10 @@
 the Debian package unpacked into a scratch root, each run on the sample
 filter file with COMSPEC unset."""
 
+import codecs
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -16,6 +18,21 @@ SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
 SAMPLE = os.path.join(SOURCE, "examples", "filters.pce")
 # Where the package installs the interpreter, as the manual's FILES names it.
 INTERPRETER = "/usr/libexec/ruleport/ruleport-shell"
+
+
+def message_table():
+    """The program's message table as {record number: text}, read from its
+    source, the texts decoded from code page 437."""
+    with open(os.path.join(SOURCE, "system", "messages.cc"), encoding="utf-8") as f:
+        source = f.read()
+    table = source[source.index("kMessages[] = {"):source.index("{kEndOfTable, ")]
+    literal = r'"(?:[^"\\]|\\.)*"'
+    records = {}
+    for number, literals in re.findall(r"\{0x([0-9A-F]{4}), ((?:%s\s*)+)\}" % literal, table):
+        text = b"".join(codecs.escape_decode(piece[1:-1])[0]
+                        for piece in re.findall(literal, literals))
+        records[int(number, 16)] = text.decode("cp437")
+    return records
 
 
 def run_installed(binary, workdir):
@@ -183,15 +200,29 @@ class ManualPageTest(unittest.TestCase):
         for section in ("OPTIONS", "FILES", "ENVIRONMENT", "REPORTING PROBLEMS", "SEE ALSO"):
             self.assertIn("\n.SH " + section + "\n", page)
 
-    def test_names_every_exit_status_and_message_the_program_has(self):
+    def test_names_the_exit_statuses_and_every_message_of_a_run(self):
+        # The three statuses of every end; the messages from the program's
+        # message table: every error number's, the stop's, the break end's
+        # and the low-level failures'. The failures of the start (the other
+        # records from 9000h on) and the pieces of the location text and of
+        # the prompt are not among them.
         with open(self.PAGE, encoding="ascii") as f:
             page = f.read()
         for status in ("0", "1", "255"):
             self.assertIn(".B %s\n" % status, page)
-        for message in ("Rule wrong", "Datei nicht gefunden", "Eingabe nach Dateiende",
-                        "Diskette/Festplatte voll", "*Unterbrochen*",
-                        "Pfad-/Datei-Zugriffsfehler", "Zugriff nicht gestattet"):
-            self.assertIn(message, page)
+        diagnostics = page[page.index(".SH DIAGNOSTICS"):page.index(".SH EXIT STATUS")]
+        glyphs = {r"\[:a]": "\u00e4", r"\[:o]": "\u00f6", r"\[:u]": "\u00fc", r"\[:U]": "\u00dc"}
+        for escape, letter in glyphs.items():
+            diagnostics = diagnostics.replace(escape, letter)
+        records = message_table()
+        self.assertEqual(records[0x1035], "Datei nicht gefunden")
+        messages = ["Rule wrong", records[0x9006], records[0x800D]]
+        messages += [text for number, text in records.items() if 0x1000 <= number <= 0x10FF]
+        messages += ["Laufzeitfehler " + text.split("\r\n")[0]
+                     for number, text in records.items() if 0x9A00 <= number < 0x9AFF]
+        self.assertGreater(len(messages), 25)
+        for message in messages:
+            self.assertTrue(message in diagnostics, "not in the manual: " + message)
 
 
 if __name__ == "__main__":
