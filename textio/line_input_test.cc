@@ -205,6 +205,7 @@ struct ErrorCase {
   const char* name;
   std::function<void(TextIo&)> body;
   int error;
+  std::string data = "only line\r\n";  // of the working copy
 };
 
 TEST(LineInput, ErrorsOfReadingAndTheEndTest) {
@@ -219,21 +220,21 @@ TEST(LineInput, ErrorsOfReadingAndTheEndTest) {
          readLine(p, 1);
        },
        62},
+      {"read an empty working copy, whose end test is true at once",
+       [](TextIo& p) {
+         EXPECT_TRUE(atEndOfFile(p, 1));
+         readLine(p, 1);
+       },
+       62, ""},
       {"end test on a number not open", [](TextIo& p) { atEndOfFile(p, 2); }, 52},
       {"end test on an output file", [](TextIo& p) { atEndOfFile(p, 3); }, 54},
   };
   for (const ErrorCase& c : cases) {
-    WorkingCopy copy("only line\r\n");
+    WorkingCopy copy(c.data);
     EXPECT_FALSE(copy.f.run([&] { openFile(copy.p, "O", 3, "ruleport.csv"); }));
     EXPECT_EQ(copy.f.run([&] { c.body(copy.p); }), 1) << c.name;
     EXPECT_EQ(copy.p.end.lastError, c.error) << c.name;
   }
-}
-
-TEST(ReadLine, EmptyWorkingCopyRaises62) {
-  WorkingCopy copy("");
-  EXPECT_EQ(copy.f.run([&] { readLine(copy.p, 1); }), 1);
-  EXPECT_EQ(copy.p.end.lastError, 62);
 }
 
 TEST(ReadLine, ReadFailuresOfTheSecondBlock) {

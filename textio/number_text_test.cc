@@ -17,6 +17,13 @@ constexpr Case kCases[] = {
     {0.0f, " 0"},
     {-0.0f, " 0"},
     {1.0f, " 1"},
+    // Every whole count below ten million is plain.
+    {2.0f, " 2"},
+    {10.0f, " 10"},
+    {100.0f, " 100"},
+    {4711.0f, " 4711"},
+    {1000000.0f, " 1000000"},
+    {9999990.0f, " 9999990"},
     {-3.0f, "-3"},
     {9999999.0f, " 9999999"},
     {10000000.0f, " 1E+07"},
@@ -55,12 +62,6 @@ constexpr Case kCases[] = {
 TEST(NumberText, GivesTheFormOfEachValue) {
   for (const Case& c : kCases) {
     EXPECT_EQ(numberText(c.value), c.text) << "value " << c.value;
-  }
-}
-
-TEST(NumberText, EveryWholeCountUpTo10MillionIsPlain) {
-  for (float count : {2.0f, 10.0f, 100.0f, 4711.0f, 1000000.0f, 9999990.0f}) {
-    EXPECT_EQ(numberText(count), " " + std::to_string(static_cast<long>(count)));
   }
 }
 
