@@ -73,7 +73,9 @@ void startRun(TextIo& p) {
   // One run per directory: a second one would write the same files. It
   // ends here, before anything of the run is done, as on a file held by
   // another process.
-  if (!host.holdCurrentDirectory().ok()) raiseFatal(p, error::kPermissionDenied);
+  const Status hold = host.holdCurrentDirectory();
+  if (hold.error == dos::kNotEnoughMemory) raiseFatal(p, message::kNoTextStoreRoom);
+  if (!hold.ok()) raiseFatal(p, error::kPermissionDenied);
 }
 
 }  // namespace rp

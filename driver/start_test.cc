@@ -91,6 +91,17 @@ TEST(StartRun, ACurrentDirectoryThatAnotherRunHoldsEndsTheRunWithError70) {
   EXPECT_FALSE(s.f.machine.keyboard.armed);
 }
 
+TEST(StartRun, NoResourcesForTheDirectoryHoldIsAStartFailure) {
+  Start s;
+  s.host.holdWithoutResources = true;
+  EXPECT_EQ(s.run(), 1);
+  EXPECT_EQ(s.f.machine.console.output, "\r\nSpeicherkapazit\x84" "t reicht nicht aus\r\n");
+  EXPECT_TRUE(s.host.executions.empty());
+  EXPECT_EQ(s.host.faultHandler, nullptr);
+  EXPECT_FALSE(s.f.machine.display.cursorHidden);
+  EXPECT_FALSE(s.f.machine.keyboard.armed);
+}
+
 TEST(StartRun, InteractiveOnlyWhenStandardOutputAndInputAreTheConsole) {
   struct Case {
     const char* name;

@@ -324,6 +324,7 @@ Status FakeHost::execute(std::string_view program, std::string_view commandText,
 
 Status FakeHost::holdCurrentDirectory() {
   if (directoryHeldByOther) return Status::dosError(dos::kSharingViolation);
+  if (holdWithoutResources) return Status::dosError(dos::kNotEnoughMemory);
   directoryHeld = true;
   return Status::success();
 }

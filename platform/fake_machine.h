@@ -228,6 +228,7 @@ class FakeHost final : public Host {
   void putBackFaults() override { faultHandler = nullptr; }
   bool directoryHeldByOther = false;  // another run holds the current directory
   bool directoryHeld = false;         // this run holds it
+  bool holdWithoutResources = false;  // no descriptor or memory to take the hold
   Status holdCurrentDirectory() override;
 
  protected:

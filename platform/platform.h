@@ -242,7 +242,10 @@ class Host {
   // ends, so that a second run there cannot write the same files: returns
   // kSharingViolation at once, holding nothing, when another process holds
   // it. Nothing is made in the directory for it. Where the host cannot
-  // hold a directory the call succeeds and holds nothing.
+  // hold a directory the call succeeds and holds nothing, and the host
+  // says so on standard error at the end of the process. With no
+  // descriptor or no memory left to take the hold it returns
+  // kNotEnoughMemory.
   virtual Status holdCurrentDirectory() = 0;
   // Ends the process with the exit status through terminate(); a
   // terminate() that returns ends it with abort().

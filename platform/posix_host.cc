@@ -16,13 +16,11 @@
 // output makes its writes fail (and be ignored) instead of ending the run
 // before its files are closed.
 //
-// The current directory is held with flock(2) on the directory itself,
-// opened once and kept open until the process ends (close-on-exec, so the
-// interpreter holds nothing). A file system that refuses the lock (some
-// network ones) holds nothing: the run goes on as before.
+// The current directory is held as posix_directory_hold.h says. Where no
+// hold can be had at all the run goes on, and says so on standard error
+// once the end has put the terminal back.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +29,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/posix_directory_hold.h"
 #include "platform/posix_machine.h"
 #include "platform/posix_terminal.h"
 
@@ -178,21 +177,18 @@ class PosixHost final : public Host {
   }
 
   Status holdCurrentDirectory() override {
-    int fd;
-    do {
-      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Status::success();
-    int r;
-    do {
-      r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      const bool held = errno == EWOULDBLOCK;
-      ::close(fd);
-      return held ? Status::dosError(dos::kSharingViolation) : Status::success();
+    switch (holdWorkingDirectory()) {
+      case DirectoryHold::kTaken:
+        break;
+      case DirectoryHold::kTakenByOther:
+        return Status::dosError(dos::kSharingViolation);
+      case DirectoryHold::kNoResources:
+        return Status::dosError(dos::kNotEnoughMemory);
+      case DirectoryHold::kNone:
+        unheld_ = true;
+        break;
     }
-    return Status::success();  // fd stays open: the lock ends with the process
+    return Status::success();
   }
 
   void putBackFaults() override {
@@ -213,12 +209,18 @@ class PosixHost final : public Host {
     terminal::flushConsole();
     terminal::finishDisplay();
     terminal::restore();
+    if (unheld_) {
+      terminal::writeAll(STDERR_FILENO,
+                         "ruleport: this directory could not be held against a second run"
+                         " at the same time (the host offers no hold here)\n");
+    }
     _exit(status);
   }
 
  private:
   std::string tail_;
   bool installed_ = false;
+  bool unheld_ = false;  // the run went on without a hold on its directory
   struct sigaction savedCrash_[std::size(kCrashSignals)]{};
   struct sigaction savedOther_[std::size(kOtherSignals)]{};
   stack_t savedStack_{};

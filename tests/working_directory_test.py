@@ -8,6 +8,7 @@ controlling terminal, and use the project's own interpreter unless said.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -190,6 +191,67 @@ class OneRunPerDirectoryTest(runs.Case):
         self.assertEqual(status, 0, out)
         self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
         self.assertTrue(out.startswith(BANNER), out)
+
+    def test_a_directory_that_can_be_entered_but_not_read_is_held_until_the_run_is_killed(self):
+        # As a user whom the file modes bind (nobody when the tests run as
+        # root), in a directory of mode 0311: no listing, no open for reading.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run as nobody in a directory of nobody's")
+        folder = other_user.programs([PROGRAM, runs.SHELL])
+        if isinstance(folder, other_user.Unavailable):
+            self.skipTest(folder.reason)
+        top = self.scratch()
+        os.chmod(top, 0o755)
+        cwd = os.path.join(top, "closed")
+        os.mkdir(cwd)
+        feed = filters.EndlessFilterFile(cwd)
+        with open(os.path.join(cwd, "OTHER.PCE"), "wb") as f:
+            f.write(ONE_RULE)
+        for name in ("", "OTHER.PCE", "RULEPORT.FIL"):
+            os.chown(os.path.join(cwd, name), NOBODY, -1)
+        os.chmod(cwd, 0o311)
+        first = subprocess.Popen([os.path.join(folder, "ruleport"), "filters.pce"], cwd=cwd,
+                                 env=dict(os.environ, COMSPEC=runs.NO_COPY),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, preexec_fn=other_user.become_nobody,
+                                 start_new_session=True)
+        self.addCleanup(first.kill)
+        feed.open()  # the first run is past its start and waits for records
+        self.addCleanup(feed.close)
+        self.wait_until(lambda: os.path.exists(os.path.join(cwd, "RULEPORT.CSV")),
+                        "the first run opens the table")
+        before = sorted(os.listdir(cwd))
+
+        status, out = run(cwd, "OTHER.PCE", user=NOBODY)
+        self.assertEqual(status, 1, out)
+        self.assertRegex(out, rb"\A\r\nZugriff nicht gestattet" + runs.LOCATION.encode() +
+                         rb"\r\n\Z")
+        self.assertEqual(sorted(os.listdir(cwd)), before)
+
+        # Killed, the first run leaves nothing that keeps the next one out.
+        first.kill()
+        first.wait(timeout=30)
+        feed.close()
+        os.remove(os.path.join(cwd, "RULEPORT.FIL"))
+        status, out = run(cwd, "OTHER.PCE", user=NOBODY)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
+        self.assertEqual(sorted(os.listdir(cwd)),
+                         ["OTHER.PCE", "RULEPORT.CSV", "RULEPORT.FIL", "RULEPORT.OUT"])
+
+    def test_a_lock_of_the_users_own_on_the_directory_leaves_the_run_alone(self):
+        flock = shutil.which("flock")
+        if flock is None:
+            self.skipTest("no flock(1) on PATH (util-linux)")
+        cwd = self.scratch()
+        with open(os.path.join(cwd, "filters.pce"), "wb") as f:
+            f.write(ONE_RULE)
+        done = subprocess.run([flock, cwd, PROGRAM, "filters.pce"], cwd=cwd,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, start_new_session=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertEqual(done.stderr, b"")
+        self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
 
 
 if __name__ == "__main__":
