@@ -117,25 +117,55 @@ TEST(CopyCommand, AFailedCopyNeverConvertsAStaleWorkingCopy) {
   EXPECT_FALSE(f.machine.files.exists(kRuleTable));
 }
 
-// A Ctrl+Break or a signal to end while the interpreter runs reaches the
-// watch when the keyboard is taken back (the platform keeps it until then);
-// the run then takes the break end, though the interpreter, ended by the
-// same signal, failed.
-TEST(CopyCommand, ABreakWhileTheInterpreterRunsEndsTheRunAfterIt) {
-  FakeRun f;
-  f.machine.files.addFile(kWorkingCopy, "first\r\nrule a\r\n");
-  f.machine.host.onExecute = [&f](const FakeHost::Execution&, int* exitStatus) {
-    handleKey(&f.process.watch, KeyEvent{Key::kBreak, true, false, ""});
-    *exitStatus = 128 + 15;
-    return Status::success();
+// Every key while the interpreter runs is the interpreter's, Ctrl+Break
+// included: the run goes on by the interpreter's status. A request to end
+// sent from outside meanwhile reaches the watch when the keyboard is taken
+// back (the platform keeps it until then): the break end, before the
+// failed-copy check.
+TEST(CopyCommand, AKeyWhileTheInterpreterRunsIsTheInterpreters) {
+  const KeyEvent ctrlBreak{Key::kBreak, true, false, ""};
+  const KeyEvent typed{Key::kOther, false, false, "x"};
+  struct Case {
+    const char* name;
+    bool copies;           // the interpreter makes the working copy
+    int exitStatus;        // and ends with this
+    bool sentFromOutside;  // a request to end is kept for the watch
+    uint16_t lastError;    // 0: converted
   };
-  f.start("FILTERS.PCE\r");
-  ASSERT_TRUE(f.status.has_value());
-  EXPECT_NE(*f.status, 0);
-  EXPECT_EQ(f.process.end.lastError, message::kInterrupted);
-  EXPECT_NE(f.machine.console.output.find("*Unterbrochen*"), std::string::npos);
-  EXPECT_EQ(f.machine.files.count(Op::kOpen), 0);
-  EXPECT_FALSE(f.machine.files.exists(kRuleTable));
+  const Case cases[] = {
+      {"Ctrl+Break ends the interpreter", false, 128 + 2, false, 53},
+      {"Ctrl+Break caught, the copy made", true, 0, false, 0},
+      {"a request to end from outside", true, 128 + 15, true, message::kInterrupted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRun f;
+    armKeyboardWatch(f.process);
+    f.process.end.keyboardTaken = true;
+    const std::string stale = "first\r\nrule a\r\n";
+    f.machine.files.addFile(kWorkingCopy, stale);
+    f.machine.host.onExecute = [&f, &c, ctrlBreak, typed](const FakeHost::Execution&,
+                                                           int* exitStatus) {
+      f.machine.keyboard.press(ctrlBreak);
+      f.machine.keyboard.press(typed);
+      if (c.sentFromOutside) handleKey(&f.process.watch, ctrlBreak);
+      if (c.copies) f.machine.files.addFile(kWorkingCopy, "copied\r\n");
+      *exitStatus = c.exitStatus;
+      return Status::success();
+    };
+    f.start("FILTERS.PCE\r");
+    ASSERT_TRUE(f.status.has_value());
+    EXPECT_EQ(f.process.end.lastError, c.lastError);
+    EXPECT_EQ(*f.status == 0, c.lastError == 0);
+    EXPECT_EQ(f.machine.files.exists(kRuleTable), c.lastError == 0);
+    if (c.lastError != 0) {
+      EXPECT_EQ(f.machine.files.count(Op::kOpen), 0);
+    }
+    if (c.lastError == 53) {
+      EXPECT_EQ(f.machine.files.contents(kWorkingCopy), stale);
+    }
+    EXPECT_TRUE(f.machine.keyboard.buffer.empty());
+  }
 }
 
 // The display itself is cleared, also when the screen's output goes to a

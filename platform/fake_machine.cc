@@ -272,6 +272,7 @@ void FakeDisplay::takeBack(int, int) { released = false; }
 // ---- FakeKeyboard ---------------------------------------------------------
 
 void FakeKeyboard::press(const KeyEvent& event) {
+  if (handedOver_) return;
   bool passOn = armed ? handler_(context_, event) : true;
   if (passOn && !event.bytes.empty()) buffer.emplace_back(event.bytes);
 }
@@ -280,11 +281,13 @@ void FakeKeyboard::arm(KeyHandler handler, void* context) {
   handler_ = handler;
   context_ = context;
   armed = true;
+  handedOver_ = false;
   ++arms;
 }
 
 void FakeKeyboard::disarm() {
   armed = false;
+  handedOver_ = true;
   ++disarms;
 }
 

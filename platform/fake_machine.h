@@ -169,7 +169,8 @@ class FakeDisplay final : public Display {
 class FakeKeyboard final : public Keyboard {
  public:
   // Presses a key now, as the keyboard interrupt would: the handler runs
-  // if armed, and a passed-on key goes into the buffer.
+  // if armed, and a passed-on key goes into the buffer. Between a disarm()
+  // and the next arm() the key is another program's: it goes nowhere.
   void press(const KeyEvent& event);
   // Keys the user types while the program waits (in waitForKeyEvent() or
   // readKey()); a wait with none left throws std::logic_error.
@@ -193,6 +194,7 @@ class FakeKeyboard final : public Keyboard {
   void typeNext();
   KeyHandler handler_ = nullptr;
   void* context_ = nullptr;
+  bool handedOver_ = false;
 };
 
 class FakePrinter final : public Printer {

@@ -176,11 +176,16 @@ class Keyboard {
   // (on POSIX SIGINT as Ctrl+Break; SIGTERM, SIGHUP and every other signal
   // that would end the process as Ctrl+Break twice, after which readKey()
   // waits for no key). A request that came while no handler was in front
-  // (while the interpreter ran) goes through it here, once.
+  // (while the interpreter ran) goes through it here, once. After a
+  // disarm(), the keys typed meanwhile are dropped: none of them reaches
+  // the handler or the keyboard buffer.
   virtual void arm(KeyHandler handler, void* context) = 0;
   // Takes the handler out and puts back the keyboard as it was before arm().
-  // Requests to end that come from now on are kept for the next arm(): they
-  // never end the process by themselves.
+  // From now on every key typed, its signal keys included (on POSIX Ctrl+C
+  // and Ctrl+\ as the terminal's SIGINT and SIGQUIT), belongs to the program
+  // that has the keyboard and is noted nowhere. Requests to end sent from
+  // outside are kept for the next arm(): they never end the process by
+  // themselves.
   virtual void disarm() = 0;
   // Waits until the handler has run at least once since the last call.
   virtual void waitForKeyEvent() = 0;

@@ -27,6 +27,9 @@ std::atomic<void*> gContext{nullptr};
 std::atomic<int> gKept{0};
 std::atomic<bool> gEndRequested{false};
 std::atomic<int> gChild{0};
+// From the moment a handler is taken out until the next one is set, the
+// terminal's keys belong to another program.
+std::atomic<bool> gKeysElsewhere{false};
 void (*gWake)() = nullptr;
 
 // The set of every signal caught here.
@@ -49,7 +52,12 @@ void deliver(KeyHandler handler, void* context, bool end) {
   if (end) handler(context, event);
 }
 
-bool fromTheTerminal(const siginfo_t* info) { return info != nullptr && info->si_code == SI_KERNEL; }
+// True when signal is a key typed at the terminal (Ctrl+C, Ctrl+\): the
+// terminal's own signals come from the kernel, those of kill(2) from a
+// process.
+bool typedAtTheTerminal(int signal, const siginfo_t* info) {
+  return (signal == SIGINT || signal == SIGQUIT) && info != nullptr && info->si_code == SI_KERNEL;
+}
 
 void onSignal(int signal, siginfo_t* info, void*) {
   const int saved = errno;
@@ -58,9 +66,13 @@ void onSignal(int signal, siginfo_t* info, void*) {
     errno = saved;  // this process's own write over the limit: it comes back short
     return;
   }
+  // The key is the interpreter's, which the terminal sent it to as well.
+  if (gKeysElsewhere.load() && typedAtTheTerminal(signal, info)) {
+    errno = saved;
+    return;
+  }
   const int child = gChild.load();
-  if (child > 0 && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) &&
-      !fromTheTerminal(info)) {
+  if (child > 0 && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
     ::kill(child, signal);
   }
   const bool end = signal != SIGINT;
@@ -91,9 +103,11 @@ void install(void (*wake)()) {
 }
 
 void setHandler(KeyHandler handler, void* context) {
+  if (handler == nullptr && gHandler.load() != nullptr) gKeysElsewhere.store(true);
   gContext.store(context);
   gHandler.store(handler);
   if (handler == nullptr) return;
+  gKeysElsewhere.store(false);
   const int kept = gKept.exchange(0);
   if (kept != 0) deliver(handler, context, (kept & kKeptEnd) != 0);
 }

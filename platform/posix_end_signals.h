@@ -10,8 +10,12 @@
 // a request to end ends a pause as well, and from then on no key is waited
 // for. One that comes while there is no key handler (while the interpreter
 // runs, say) is kept and goes to the next handler set, once. While a child
-// runs, SIGINT, SIGTERM and SIGHUP are also passed on to it, unless the
-// terminal sent them (it sends them to the child as well).
+// runs, SIGINT, SIGTERM and SIGHUP are also passed on to it.
+//
+// A signal key typed at the terminal (Ctrl+C or Ctrl+\ raising SIGINT or
+// SIGQUIT) while the key handler is taken out is not a request at all: the
+// keys belong to the program that has the terminal then (the interpreter),
+// which the terminal sends the signal to as well. It is noted nowhere.
 //
 // A SIGXFSZ that this process's own write caused (the file size limit) is
 // left to that write, which comes back short like a write to a full disk.
@@ -28,7 +32,8 @@ namespace rp::end_signals {
 void install(void (*wake)());
 
 // Sets the key handler, or takes it out with nullptr. A request kept while
-// there was none goes to the new one at once.
+// there was none goes to the new one at once. Taking a handler out hands
+// the terminal's keys to another program until the next one is set.
 void setHandler(KeyHandler handler, void* context);
 
 // True once any of them but SIGINT has come: the process is asked to end

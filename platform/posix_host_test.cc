@@ -1,5 +1,6 @@
 // The host and the keyboard are made once per process, so each case runs in
 // a child process of its own, without a controlling terminal.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_end_signals.h"
 #include "platform/posix_terminal.h"
 
 namespace rp {
@@ -267,6 +269,65 @@ TEST(PosixKeyboard, SignalsToEndComeAsCtrlBreakAndWaitWhileTheKeyboardIsOut) {
     return again.count.load() == 0 ? 0 : 4;
   });
   EXPECT_EQ(end.status, 0);
+}
+
+struct Keys {
+  std::atomic<int> breaks{0};
+  std::atomic<int> others{0};
+};
+
+bool countKey(void* context, const KeyEvent& event) {
+  auto& keys = *static_cast<Keys*>(context);
+  (event.key == Key::kBreak ? keys.breaks : keys.others).fetch_add(1);
+  return false;
+}
+
+// Makes a new pseudo-terminal the controlling terminal of this process
+// (the leader of a session of its own); gives the terminal's other end, -1
+// when there is none.
+int controllingPseudoTerminal() {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const char* name = ptsname(master);
+  if (name == nullptr) return -1;
+  int slave = open(name, O_RDWR);  // the first terminal a session leader opens is its own
+  if (slave < 0) return -1;
+  dup2(slave, STDIN_FILENO);
+  close(slave);
+  return master;
+}
+
+// While the keyboard is out, Ctrl+C and Ctrl+\ typed at the terminal are
+// the terminal's signals to the program that has it: neither is a break
+// or a request to end, and no key typed then is seen after the next arm().
+// A SIGINT sent by a process meanwhile is still kept for it.
+TEST(PosixKeyboard, KeysTypedWhileTheKeyboardIsOutAreNotedNowhere) {
+  ChildEnd end = inChild([] {
+    int master = controllingPseudoTerminal();
+    if (master < 0) return 10;
+    Keyboard& keyboard = posixKeyboard();
+    Keys first;
+    keyboard.arm(countKey, &first);
+    keyboard.disarm();
+    // The terminal's own mode again: its signal keys raise signals.
+    if (write(master, "ab\x03\x1c" "cd", 6) != 6) return 11;
+    usleep(300 * 1000);
+    Keys second;
+    keyboard.arm(countKey, &second);
+    usleep(300 * 1000);  // the reader would have read them by now
+    if (second.breaks.load() != 0 || second.others.load() != 0) return 1;
+    if (end_signals::endRequested()) return 2;
+    // Typed after the arm: read as keys.
+    if (write(master, "e", 1) != 1) return 12;
+    keyboard.waitForKeyEvent();
+    if (second.others.load() != 1) return 3;
+    keyboard.disarm();
+    raise(SIGINT);  // sent, not typed
+    Keys third;
+    keyboard.arm(countKey, &third);
+    return third.breaks.load() == 1 ? 0 : 4;
+  });
+  EXPECT_EQ(end.status, 0) << end.err;
 }
 
 TEST(PosixDisplay, WithoutATerminalThereIsNoDisplay) {

@@ -1,8 +1,10 @@
 // The keyboard on the controlling terminal.
 //
 // arm() puts the terminal in raw mode (posix_terminal.h) and starts a reader
-// thread. The thread waits in poll(2) on the terminal and on a stop pipe,
-// decodes the keys (key_decoder.h; an ESC with nothing after it for 100 ms is
+// thread; after a disarm() it first discards what the terminal's input
+// holds, since what was typed meanwhile was typed to another program. The
+// thread waits in poll(2) on the terminal and on a stop pipe, decodes the
+// keys (key_decoder.h; an ESC with nothing after it for 100 ms is
 // the Escape key), hands each to the key handler, and puts the keys that the
 // handler passes on into the keyboard buffer (key_buffer.h). The signals
 // that ask the process to end reach the key handler as Ctrl+Break
@@ -89,16 +91,23 @@ class PosixKeyboard final : public Keyboard {
     }
     armed_ = true;
     if (gEventPipe[0] >= 0) drain(gEventPipe[0]);
+    const bool raw = terminal::fd() >= 0 && stopPipe_[0] >= 0 && terminal::enterRawMode();
+    // What was typed while another program had the keyboard was that
+    // program's: none of it acts here.
+    if (raw && handedOver_) terminal::dropInput();
+    handedOver_ = false;
     end_signals::setHandler(handler, context);
-    if (terminal::fd() >= 0 && stopPipe_[0] >= 0 && terminal::enterRawMode()) startReader();
+    if (raw) startReader();
   }
 
   void disarm() override {
     if (!armed_) return;
+    // From here on the terminal's signal keys are the next program's.
+    end_signals::setHandler(nullptr, nullptr);
     stopReader();
     terminal::leaveRawMode();
-    end_signals::setHandler(nullptr, nullptr);
     gHandler.store(nullptr);
+    handedOver_ = true;
     armed_ = false;
   }
 
@@ -207,6 +216,7 @@ class PosixKeyboard final : public Keyboard {
   }
 
   bool armed_ = false;
+  bool handedOver_ = false;  // disarmed after an arm: the keys were another program's
   int stopPipe_[2] = {-1, -1};
   int readerFd_ = -1;  // the terminal, non-blocking, while the reader runs
   std::thread reader_;

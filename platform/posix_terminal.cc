@@ -127,6 +127,13 @@ void leaveRawMode() {
   s.rawMode.store(false);
 }
 
+void dropInput() {
+  int tty = fd();
+  if (tty < 0) return;
+  while (::tcflush(tty, TCIFLUSH) != 0 && errno == EINTR) {
+  }
+}
+
 void noteRegion(int top, int bottom) {
   state().regionBottom.store(bottom);
   state().regionTop.store(top);

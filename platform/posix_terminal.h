@@ -42,6 +42,8 @@ void writeAll(int fd, std::string_view bytes);
 // the process is not in the terminal's foreground process group.
 bool enterRawMode();
 void leaveRawMode();
+// Discards what the terminal's input holds: keys typed and not yet read.
+void dropInput();
 
 // Notes of what the display has sent (or is about to send).
 // top == 0: no scrolling region.

@@ -45,23 +45,6 @@ def ended(pid):
         return True
 
 
-def children(pid):
-    """The command names of the children of process pid."""
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            pids = f.read().split()
-    except OSError:
-        return []
-    names = []
-    for child in pids:
-        try:
-            with open("/proc/%s/comm" % child) as f:
-                names.append(f.read().strip())
-        except OSError:
-            pass
-    return names
-
-
 class RedirectedRun:
     """The program with its output to a file, started in `directory`."""
 
@@ -281,11 +264,11 @@ class TerminalEndTest(runs.TerminalCase):
                 table = os.path.join(work, "RULEPORT.CSV")
                 self.assert_grows(table, "before q")
                 shell = pane.pid()
-                self.wait_until(lambda: "less" in children(shell), "less runs")
+                self.wait_until(lambda: "less" in runs.children(shell).values(), "less runs")
                 # A "q" that the program's reader takes is a key of the run;
                 # the user presses it again until less has ended.
                 deadline = time.monotonic() + 10
-                while "less" in children(shell):
+                while "less" in runs.children(shell).values():
                     self.assertLess(time.monotonic(), deadline, "less never ends")
                     pane.send_keys("q")
                     time.sleep(0.3)

@@ -10,7 +10,9 @@ converting; whether it goes on shows in the rule table, which grows.
 
 import os
 import re
+import signal
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -162,42 +164,127 @@ class PrinterEchoTest(KeyCase):
 
 
 class InterpreterTest(runs.TerminalCase):
-    def test_ctrl_c_while_the_interpreter_runs_reaches_it_and_then_ends_the_run(self):
-        # (case, whether the interpreter catches the interrupt, patterns of
-        # the rows after its own). Either way the run takes the break end
-        # once the interpreter has ended, and converts nothing.
-        cases = [
-            ("caught", True, [re.escape(runs.COPIED_ROW), re.escape(runs.BREAK),
-                              re.escape(runs.PROMPT)]),
-            ("not caught", False, [re.escape(runs.BREAK), re.escape(runs.PROMPT)]),
-        ]
-        sample = os.path.join(os.environ.get("RULEPORT_SOURCE", os.path.dirname(runs.TESTS)),
-                              "examples", "filters.pce")
-        interpreter = os.path.join(runs.TESTS, "slow_interpreter.sh").upper()
-        for name, catches, rows in cases:
+    """While the interpreter runs every key is its own, Ctrl+C and Ctrl+\\
+    included: the run goes on by the interpreter's status when it ends."""
+
+    SAMPLE = os.path.join(os.environ.get("RULEPORT_SOURCE", os.path.dirname(runs.TESTS)),
+                          "examples", "filters.pce")
+    STALE = b"stale first line\r\nrule stale\r\n"
+
+    def interpreter_run(self, work, env):
+        """ruleport in a pane copying the sample with the slow interpreter,
+        an older working copy in work; returns the pane once the
+        interpreter waits."""
+        with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+            f.write(self.STALE)
+        variables = {"COMSPEC": os.path.join(runs.TESTS, "slow_interpreter.sh").upper(),
+                     "RULEPORT_SHELL": runs.SHELL}
+        variables.update(env)
+        pane = self.pane([PROGRAM, self.SAMPLE], cwd=work, env=variables)
+        pane.wait_for_text("interpreter waiting")
+        return pane
+
+    def shown(self, pane):
+        """The pane's lines without the terminal's echo of the signal keys."""
+        return [line.replace("^C", "").replace("^\\", "") for line in runs.lines(pane)]
+
+    def test_an_interpreter_that_catches_the_signal_keys_copies_and_the_run_converts(self):
+        work = self.scratch()
+        pane = self.interpreter_run(work, {"RP_TRAP_KEYS": "2"})
+        pane.send_keys("C-c")
+        pane.wait_for_text("interpreter interrupted")
+        pane.send_keys("C-\\")
+        self.assertEqual(pane.wait_for_end(), 0)
+        # The script's shell says "Quit" for its sleep that the key ended.
+        text = [line for line in self.shown(pane) if line != "Quit"]
+        self.assertEqual(text[3:9], ["interpreter waiting", "interpreter interrupted",
+                                     "interpreter interrupted", "        " + runs.COPIED_ROW,
+                                     "*****", "5 rules."])
+        self.assertNotIn(runs.BREAK, "".join(text))
+        with open(self.SAMPLE, "rb") as f:
+            self.assertEqual(self.read(work, "RULEPORT.FIL"), f.read())
+        table = self.read(work, "RULEPORT.CSV")
+        self.assertEqual(table.count(b"\r\n"), 1 + 5)  # the header and every rule
+        self.assertTrue(table.endswith(b"\r\n"))
+        self.assert_terminal_as_found(pane)
+
+    def assert_failed_copy(self, pane, work):
+        """Error 53 after the interpreter, the older working copy as it was,
+        nothing converted."""
+        pane.wait_for_text(runs.PROMPT)
+        text = [line for line in self.shown(pane) if line]
+        self.assertRegex(text[-2], runs.location("Datei nicht gefunden"))
+        self.assertEqual(text[-1], runs.PROMPT)
+        self.assertNotIn(runs.BREAK, "".join(text))
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 1)
+        self.assertEqual(self.read(work, "RULEPORT.FIL"), self.STALE)
+        self.assertFalse(os.path.exists(os.path.join(work, "RULEPORT.CSV")))
+        self.assert_terminal_as_found(pane)
+
+    def test_a_signal_key_that_ends_the_interpreter_is_a_failed_copy(self):
+        # (case, the key). A script that does not catch it ends by it.
+        for name, key in [("Ctrl+C", "C-c"), ("Ctrl+\\", "C-\\")]:
             with self.subTest(name):
                 work = self.scratch()
-                env = {"COMSPEC": interpreter, "RULEPORT_SHELL": runs.SHELL}
-                if catches:
-                    env["RP_TRAP_INT"] = "1"
-                pane = self.pane([PROGRAM, sample], cwd=work, env=env)
-                pane.wait_for_text("interpreter waiting")
-                pane.send_keys("C-c")
-                pane.wait_for_text(runs.PROMPT)
-                pane.send_keys("x")
-                self.assertEqual(pane.wait_for_end(), 1)
-                # The terminal, in its own mode while the interpreter runs,
-                # echoes the key as "^C".
-                text = [line.replace("^C", "") for line in runs.lines(pane)]
-                self.assertEqual(text[3], "interpreter waiting")
-                at = 4
-                if catches:
-                    self.assertEqual(text[4], "interpreter interrupted")
-                    at = 5
-                for line, pattern in zip(text[at:at + len(rows)], rows):
-                    self.assertRegex(line.strip(), "^(%s)$" % pattern)
-                self.assertFalse(os.path.exists(os.path.join(work, "RULEPORT.CSV")))
-                self.assert_terminal_as_found(pane)
+                pane = self.interpreter_run(work, {})
+                pane.send_keys(key)
+                self.assert_failed_copy(pane, work)
+
+    def test_a_signal_key_ends_the_project_s_interpreter_in_the_middle_of_its_copy(self):
+        # The project's own interpreter copies a file of 512 MiB; it is
+        # stopped as soon as it runs, gets the key while stopped and takes
+        # it when it goes on, in the middle of its copy.
+        for name, key in [("Ctrl+C", "C-c"), ("Ctrl+\\", "C-\\")]:
+            with self.subTest(name):
+                work = self.scratch()
+                with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+                    f.write(self.STALE)
+                with open(os.path.join(work, "filters.pce"), "wb") as f:
+                    chunk = filters.FIRST_LINE.ljust(1 << 20, b".")
+                    for _ in range(512):
+                        f.write(chunk)
+                pane = self.pane([PROGRAM, "filters.pce"], cwd=work)
+                program = pane.pid()
+                deadline = time.monotonic() + 10
+                while "ruleport-shell" not in runs.children(program).values():
+                    self.assertLess(time.monotonic(), deadline, "the interpreter never runs")
+                    time.sleep(0.002)
+                interpreter = next(pid for pid, name in runs.children(program).items()
+                                   if name == "ruleport-shell")
+                os.kill(interpreter, signal.SIGSTOP)
+                pane.send_keys(key)
+                time.sleep(0.3)
+                os.kill(interpreter, signal.SIGCONT)
+                self.assert_failed_copy(pane, work)
+                self.assertEqual(sorted(os.listdir(work)), ["RULEPORT.FIL", "filters.pce"])
+
+    def test_keys_typed_during_the_copy_never_act_afterwards(self):
+        # Letters and Ctrl+P typed while the interpreter runs, then Ctrl+C,
+        # which it catches before it copies a file that ends at once (a
+        # Ctrl-Z): the failure's prompt waits for a key of its own, and
+        # nothing went to the printer.
+        work = self.scratch()
+        source = os.path.join(work, "empty.pce")
+        with open(source, "wb") as f:
+            f.write(b"\x1a")
+        printer = os.path.join(work, "printer")
+        variables = {"COMSPEC": os.path.join(runs.TESTS, "slow_interpreter.sh").upper(),
+                     "RULEPORT_SHELL": runs.SHELL, "RP_TRAP_KEYS": "1", "LPT1": printer}
+        pane = self.pane([PROGRAM, "empty.pce"], cwd=work, env=variables)
+        pane.wait_for_text("interpreter waiting")
+        pane.send_keys("abc", literal=True)
+        pane.send_keys("C-p")
+        pane.send_keys("xyz", literal=True)
+        pane.send_keys("C-c")
+        pane.wait_for_text(runs.PROMPT)
+        text = [line for line in self.shown(pane) if line]
+        self.assertRegex(text[-2], runs.location("Eingabe nach Dateiende"))
+        self.assert_still_waiting(pane, "the prompt")
+        pane.send_keys("q")
+        self.assertEqual(pane.wait_for_end(), 1)
+        self.assertFalse(os.path.exists(printer))
+        self.assert_terminal_as_found(pane)
 
 
 if __name__ == "__main__":

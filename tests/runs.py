@@ -159,6 +159,23 @@ def size(path):
     return os.path.getsize(path) if os.path.exists(path) else 0
 
 
+def children(pid):
+    """The children of process pid: {process id: command name}."""
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            pids = f.read().split()
+    except OSError:
+        return {}
+    names = {}
+    for child in pids:
+        try:
+            with open("/proc/%s/comm" % child) as f:
+                names[int(child)] = f.read().strip()
+        except OSError:
+            pass
+    return names
+
+
 def lines(pane):
     """The pane's text with rows that the terminal wrapped joined again, so
     that a message written past the last column reads as one line."""
