@@ -59,7 +59,18 @@ def require_program():
         sys.exit(77)
 
 
+# Which cases of a file run: "terminal" only the terminal cases, "no-terminal"
+# only the others, anything else all. A file that holds both runs once for
+# each, so that the cases that need no terminal run where tmux cannot.
+CASES = os.environ.get("RULEPORT_CASES", "")
+
+
 class Case(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if CASES == "terminal" and not issubclass(cls, TerminalCase):
+            raise unittest.SkipTest("needs no terminal: run with the program tests")
+
     def scratch(self):
         directory = tempfile.mkdtemp(prefix="rp-run-")
         self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
@@ -112,6 +123,8 @@ class TerminalCase(Case):
 
     @classmethod
     def setUpClass(cls):
+        if CASES == "no-terminal":
+            raise unittest.SkipTest("needs a terminal: run with the terminal tests")
         reason = tmux.unavailable()
         if reason:
             raise unittest.SkipTest("no terminal to test on: " + reason)
