@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "system/end_state.h"
 #include "system/fatal.h"
 #include "system/fatal_code.h"
-#include "system/fault_handlers.h"
-#include "system/keyboard_watch.h"
+#include "system/taken_over.h"
 #include "textio/screen_writer.h"
 #include "textio/text_io.h"
 
@@ -32,22 +32,12 @@ std::string interpreterPath(Host& host) {
   return std::string(kDefaultInterpreter);
 }
 
-struct Handover {
-  bool keyboard = false;
-  bool faults = false;
-};
-
-Handover handOver(TextIo& p) {
-  Handover given;
-  if (p.end.faultsTaken) {
-    putBackFaults(p);
-    given.faults = true;
-  }
-  if (p.end.keyboardTaken) {
-    disarmKeyboardWatch(p);
-    p.end.keyboardTaken = false;
-    given.keyboard = true;
-  }
+// Gives the fault handlers and the keyboard back for the time the
+// interpreter runs; returns what was taken, handlers and all, for takeBack().
+TakenOver handOver(TextIo& p) {
+  const TakenOver given = p.end.taken;
+  putBackFaults(p);
+  putBackKeyboard(p);
   // The interpreter's output begins where the program's stopped.
   Display& display = p.machine.display;
   display.setCursor(p.screen.cursorRow, p.screen.cursorColumn);
@@ -58,11 +48,8 @@ Handover handOver(TextIo& p) {
   return given;
 }
 
-void takeBack(TextIo& p, const Handover& given) {
-  if (given.keyboard) {
-    armKeyboardWatch(p);
-    p.end.keyboardTaken = true;
-  }
+void takeBack(TextIo& p, const TakenOver& given) {
+  if (given.keyHandler != nullptr) takeOverKeyboard(p, given.keyHandler, given.keyContext);
 
   ScreenState& s = p.screen;
   Display& display = p.machine.display;
@@ -71,13 +58,13 @@ void takeBack(TextIo& p, const Handover& given) {
   s.cursorRow = std::clamp(row, 1, s.screenRows);
   s.cursorColumn = std::clamp(column, 1, s.screenWidth + 1);
   display.takeBack(s.areaTop, s.areaBottom);
-  if (p.end.cursorTaken) display.hideCursor();
+  if (p.end.taken.cursor) display.hideCursor();
   // Left on the last row, below the text area: one line end scrolls the
   // area and puts the cursor in column 1 of its bottom row. A redirected
   // stream does not follow the display's cursor and gets no line end.
   if (s.cursorRow > s.areaBottom && !s.redirected) writeScreenLineEnd(p);
 
-  if (given.faults) takeOverFaults(p);
+  if (given.faultHandler != nullptr) takeOverFaults(p, given.faultHandler);
 }
 
 }  // namespace
@@ -86,7 +73,7 @@ int runCommandLine(TextIo& p, Text command) {
   if (command.size() > kMaxCommandLength) raiseFatal(p, error::kIllegalFunctionCall);
   const std::string path = interpreterPath(p.machine.host);
 
-  const Handover given = handOver(p);
+  const TakenOver given = handOver(p);
   int exitStatus = 0;
   const Status status = p.machine.host.execute(path, command, &exitStatus);
   takeBack(p, given);

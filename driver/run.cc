@@ -12,6 +12,7 @@
 #include "rules/rule_table.h"
 #include "system/fatal.h"
 #include "system/fatal_code.h"
+#include "system/keyboard_check.h"
 #include "textio/file_opening.h"
 #include "textio/file_output.h"
 #include "textio/line_input.h"

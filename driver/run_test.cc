@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "system/keyboard_check.h"
 #include "system/keyboard_watch.h"
 #include "system/messages.h"
 #include "textio/fake_text_io.h"

@@ -1,14 +1,15 @@
-// The start of the run. Each piece that the end must put back is noted in
-// p.end as soon as it is taken over, so that a failure at any point puts
-// back exactly what has been taken so far.
+// The start of the run. Each piece that the end must put back is taken over
+// through system/taken_over.h, which notes it as it happens, so that a
+// failure at any point puts back exactly what has been taken so far.
 #include "driver/start.h"
 
 #include "system/fatal.h"
 #include "system/fatal_code.h"
 #include "system/fault_handlers.h"
-#include "system/keyboard_watch.h"
+#include "system/keyboard_check.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
+#include "system/taken_over.h"
 #include "textio/screen_writer.h"
 #include "textio/text_io.h"
 
@@ -30,13 +31,6 @@ bool isConsole(Files& files, Handle handle) {
   return status.ok() && info.characterDevice && (info.consoleInput || info.consoleOutput);
 }
 
-void takeOverCursor(TextIo& p) {
-  Display& display = p.machine.display;
-  p.end.cursorShape = display.cursorShape();
-  display.hideCursor();
-  p.end.cursorTaken = true;
-}
-
 }  // namespace
 
 void startRun(TextIo& p) {
@@ -54,7 +48,7 @@ void startRun(TextIo& p) {
   }
   if (!atLeast(version, 2, 10)) raiseFatal(p, message::kVersionTooOld);
 
-  takeOverFaults(p);
+  armFaultHandlers(p);
   readScreenState(p);
   takeOverCursor(p);
 
@@ -66,7 +60,6 @@ void startRun(TextIo& p) {
   p.end.interactive = outputIsConsole && isConsole(p.machine.files, kStandardInput);
 
   armKeyboardWatch(p);
-  p.end.keyboardTaken = true;
 
   if (!memory.stackReserve) raiseFatal(p, message::kOutOfStack);
 

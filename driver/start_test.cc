@@ -71,8 +71,8 @@ TEST(StartRun, TakesOverHandlersCursorAndKeyboard) {
   EXPECT_NE(s.host.faultHandler, nullptr);
   EXPECT_TRUE(s.f.machine.display.cursorHidden);
   EXPECT_TRUE(s.f.machine.keyboard.armed);
-  EXPECT_EQ(s.f.process.end.cursorShape.start, 11);
-  EXPECT_EQ(s.f.process.end.cursorShape.end, 12);
+  EXPECT_EQ(s.f.process.end.taken.cursorShape.start, 11);
+  EXPECT_EQ(s.f.process.end.taken.cursorShape.end, 12);
   EXPECT_TRUE(s.host.directoryHeld);
   EXPECT_EQ(s.f.machine.console.output, "");
 }

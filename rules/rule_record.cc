@@ -8,6 +8,7 @@
 #include "rules/columns.h"
 #include "rules/field_words.h"
 #include "system/fatal.h"
+#include "system/keyboard_check.h"
 #include "textio/output_statement.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "system/keyboard_watch.h"
+#include "system/keyboard_check.h"
 #include "textio/fake_text_io.h"
 #include "textio/file_opening.h"
 #include "textio/text_io.h"

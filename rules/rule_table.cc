@@ -9,6 +9,7 @@
 #include "rules/field_words.h"
 #include "system/fatal.h"
 #include "system/fatal_code.h"
+#include "system/keyboard_check.h"
 #include "textio/block_copy.h"
 #include "textio/file_output.h"
 #include "textio/output_statement.h"

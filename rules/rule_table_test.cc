@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "system/keyboard_check.h"
 #include "textio/fake_text_io.h"
 #include "textio/file_output.h"
 

@@ -8,15 +8,21 @@
 
 namespace rp {
 
+// The pieces of the machine that the run has taken over, one field each.
+// Only system/taken_over.h sets and clears them.
+struct TakenOver {
+  bool cursor = false;                  // hidden for the run
+  Display::CursorShape cursorShape;     // the shape it had, shown again at the end
+  KeyHandler keyHandler = nullptr;      // in front of the keyboard while set
+  void* keyContext = nullptr;
+  FaultHandler faultHandler = nullptr;  // in place for the faults while set
+};
+
 struct EndState {
   FatalCode lastError = 0;
   bool interactive = false;       // standard input and output are both the console
   bool lowLevelFailure = false;   // exit status 255
-  // Taken over by the start, put back by the end.
-  bool cursorTaken = false;
-  Display::CursorShape cursorShape;
-  bool keyboardTaken = false;
-  bool faultsTaken = false;
+  TakenOver taken;
 };
 
 }  // namespace rp

@@ -8,10 +8,10 @@
 
 #include "system/console_text.h"
 #include "system/continue_prompt.h"
-#include "system/fault_handlers.h"
 #include "system/messages.h"
 #include "system/process.h"
 #include "system/step_address.h"
+#include "system/taken_over.h"
 
 namespace rp {
 namespace {
@@ -32,28 +32,6 @@ void appendLocation(ConsoleText& out, const StepAddress& address) {
 bool wantsPrompt(const EndState& end) {
   return end.lastError != 0 && end.lastError < kFirstStartFailure && !end.lowLevelFailure &&
          end.interactive;
-}
-
-// Puts back what the start took over and nothing else, in the order cursor,
-// keyboard, fault handlers.
-void putBackTakenOver(Process& p) {
-  EndState& end = p.end;
-  if (end.cursorTaken) {
-    Display& display = p.machine.display;
-    if (end.lastError != 0 || end.lowLevelFailure) {
-      // The console output of the end moved the cursor on; show it there.
-      int row = 0, column = 0;
-      display.readCursor(&row, &column);
-      display.setCursor(row, column);
-    }
-    display.showCursor(end.cursorShape);
-    end.cursorTaken = false;
-  }
-  if (end.keyboardTaken) {
-    disarmKeyboardWatch(p);
-    end.keyboardTaken = false;
-  }
-  putBackFaults(p);
 }
 
 int exitStatus(const EndState& end) {
@@ -90,7 +68,7 @@ void breakRun(Process& p) {
 void endProcess(Process& p) {
   if (p.closeFiles != nullptr) p.closeFiles(p);
   if (wantsPrompt(p.end)) showContinuePrompt(p);
-  putBackTakenOver(p);
+  putBackAll(p);
   p.machine.host.exitProcess(exitStatus(p.end));
 }
 

@@ -7,11 +7,12 @@
 
 #include "system/end_texts_test.h"
 #include "system/fake_process.h"
-#include "system/keyboard_watch.h"
+#include "system/keyboard_check.h"
 #include "system/low_level_failure.h"
 #include "system/messages.h"
 #include "system/process.h"
 #include "system/step_address.h"
+#include "system/taken_over.h"
 
 namespace rp {
 namespace {
@@ -113,7 +114,6 @@ TEST(ContinuePrompt, AKeyTypedBeforeThePromptDoesNotAnswerIt) {
 TEST(ContinuePrompt, KeysTheWatchTakesOrAModifierAloneDoNotAnswerIt) {
   Ending e(/*interactive=*/true);
   armKeyboardWatch(e.p);
-  e.p.end.keyboardTaken = true;
   e.keyboard.typed.clear();
   e.keyboard.typed.push_back(KeyEvent{Key::kBreak, true, false, "\x03"});
   e.keyboard.typed.push_back(KeyEvent{Key::kNumLock, true, false, "\x13"});
@@ -194,19 +194,25 @@ TEST(EndProcess, PutsBackOnlyWhatTheStartTookOver) {
     bool cursor, keyboard, faults;
   } cases[] = {{false, false, false}, {true, false, false}, {true, true, true},
                {false, true, false}, {false, false, true}};
+  // Fault handlers that someone else put in place before; they stay unless
+  // the run took the faults over.
+  const FaultHandler theirs = [](Fault) {};
+  const FaultHandler ours = [](Fault) {};
   for (const Case& c : cases) {
     Ending e;
     FakeMachine& m = e.f.machine;
+    m.display.shape = {6, 7};
+    m.host.faultHandler = theirs;
+    if (c.cursor) takeOverCursor(e.p);
+    if (c.keyboard) armKeyboardWatch(e.p);
+    if (c.faults) takeOverFaults(e.p, ours);
     m.display.cursorHidden = true;  // as whoever ran before left it
     m.display.shape = {0, 0};
-    e.p.end.cursorTaken = c.cursor;
-    e.p.end.cursorShape = {6, 7};
-    e.p.end.keyboardTaken = c.keyboard;
-    e.p.end.faultsTaken = c.faults;
     e.end([&] { endProcess(e.p); });
     EXPECT_EQ(m.display.cursorHidden, !c.cursor);
     EXPECT_EQ(m.display.shape.start, c.cursor ? 6 : 0);
     EXPECT_EQ(m.keyboard.disarms, c.keyboard ? 1 : 0);
+    EXPECT_EQ(m.host.faultHandler, c.faults ? nullptr : theirs);
     EXPECT_EQ(m.host.exits, 1);
   }
 }
@@ -228,8 +234,7 @@ TEST(EndProcess, ShowsTheCursorWhereTheMessageLeftIt) {
     SCOPED_TRACE(c.name);
     Ending e;
     FakeDisplay& display = e.f.machine.display;
-    e.p.end.cursorTaken = true;
-    display.cursorHidden = true;
+    takeOverCursor(e.p);
     display.cursorAfterRelease[0] = 7;  // where the console output moved it
     display.cursorAfterRelease[1] = 17;
     e.end([&] { c.end(e.p); });

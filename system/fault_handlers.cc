@@ -5,6 +5,7 @@
 #include "system/low_level_failure.h"
 #include "system/messages.h"
 #include "system/process.h"
+#include "system/taken_over.h"
 
 namespace rp {
 namespace {
@@ -21,16 +22,9 @@ void onFault(Fault fault) {
 
 }  // namespace
 
-void takeOverFaults(Process& p) {
+void armFaultHandlers(Process& p) {
   gFaultingProcess = &p;
-  p.machine.host.takeOverFaults(onFault);
-  p.end.faultsTaken = true;
-}
-
-void putBackFaults(Process& p) {
-  if (!p.end.faultsTaken) return;
-  p.machine.host.putBackFaults();
-  p.end.faultsTaken = false;
+  takeOverFaults(p, onFault);
 }
 
 }  // namespace rp

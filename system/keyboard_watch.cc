@@ -1,28 +1,14 @@
-// The key handler notes requests in atomics; actOnKeyboard() carries them
-// out in the program's own flow.
+// The key handler: it runs whenever a key comes, so it touches nothing but
+// the watch's atomics.
 #include "system/keyboard_watch.h"
 
-#include "system/fatal.h"
-#include "system/process.h"
-
 namespace rp {
-
 namespace {
 
 void request(KeyboardWatch& watch, uint8_t bit) {
   // A bit that is already set stays set: a combination pressed several
   // times between two checks counts once.
   watch.requests.fetch_or(bit, std::memory_order_release);
-}
-
-// Takes bit out of the requests; true when it was pending.
-bool takeRequest(KeyboardWatch& watch, uint8_t bit) {
-  return (watch.requests.fetch_and(static_cast<uint8_t>(~bit), std::memory_order_acq_rel) &
-          bit) != 0;
-}
-
-bool pending(const KeyboardWatch& watch, uint8_t bit) {
-  return (watch.requests.load(std::memory_order_acquire) & bit) != 0;
 }
 
 // Outside a pause: only Ctrl combinations count.
@@ -43,10 +29,6 @@ bool handleRunningKey(KeyboardWatch& watch, const KeyEvent& event) {
     default:
       return true;
   }
-}
-
-void endPause(KeyboardWatch& watch) {
-  watch.pauseInProgress.store(false, std::memory_order_release);
 }
 
 // During a pause every key is looked at; none but Shift, Ctrl and F9 reaches
@@ -77,8 +59,6 @@ bool handlePausedKey(KeyboardWatch& watch, const KeyEvent& event) {
   }
 }
 
-void switchEcho(KeyboardWatch& watch) { watch.echoOn = !watch.echoOn; }
-
 }  // namespace
 
 bool handleKey(void* context, const KeyEvent& event) {
@@ -87,31 +67,6 @@ bool handleKey(void* context, const KeyEvent& event) {
     return handlePausedKey(watch, event);
   }
   return handleRunningKey(watch, event);
-}
-
-void armKeyboardWatch(Process& p) { p.machine.keyboard.arm(handleKey, &p.watch); }
-
-void disarmKeyboardWatch(Process& p) { p.machine.keyboard.disarm(); }
-
-void actOnKeyboard(Process& p) {
-  KeyboardWatch& watch = p.watch;
-  if (takeRequest(watch, kEchoSwitch)) switchEcho(watch);
-
-  if (takeRequest(watch, kPauseRequest)) {
-    watch.pauseInProgress.store(true, std::memory_order_release);
-    // A break already pending ends the pause at once: the user asked to end
-    // the run, and holding it first would only make them press a key more.
-    while (watch.pauseInProgress.load(std::memory_order_acquire) &&
-           !pending(watch, kBreakRequest)) {
-      p.machine.keyboard.waitForKeyEvent();
-      if (takeRequest(watch, kEchoSwitch)) switchEcho(watch);
-    }
-    endPause(watch);
-    // A Ctrl+NumLock noted just before the pause began is the same pause.
-    takeRequest(watch, kPauseRequest);
-  }
-
-  if (takeRequest(watch, kBreakRequest)) breakRun(p);
 }
 
 }  // namespace rp

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "system/fake_process.h"
+#include "system/keyboard_check.h"
 #include "system/process.h"
+#include "system/taken_over.h"
 
 namespace rp {
 namespace {
@@ -88,7 +90,7 @@ TEST(KeyboardWatch, ArmedKeysReachTheHandlerAndDisarmedOnesDoNot) {
   EXPECT_TRUE(f.machine.keyboard.buffer.empty());
 
   f.process.watch.requests = 0;
-  disarmKeyboardWatch(f.process);
+  putBackKeyboard(f.process);
   f.press(ctrlKey(Key::kBreak));
   EXPECT_EQ(f.process.watch.requests.load(), 0);
   EXPECT_FALSE(f.machine.keyboard.armed);

@@ -31,12 +31,4 @@ struct Process {
   void (*closeFiles)(Process& p) = nullptr;
 };
 
-// Notes step as the running one and acts on pending key requests (one flag test when none).
-inline void checkKeyboard(Process& p, Step step) {
-  p.step = step;
-  if (p.watch.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-    actOnKeyboard(p);
-  }
-}
-
 }  // namespace rp
