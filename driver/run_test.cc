@@ -142,7 +142,6 @@ TEST(CopyCommand, AKeyWhileTheInterpreterRunsIsTheInterpreters) {
     SCOPED_TRACE(c.name);
     FakeRun f;
     armKeyboardWatch(f.process);
-    f.process.end.keyboardTaken = true;
     const std::string stale = "first\r\nrule a\r\n";
     f.machine.files.addFile(kWorkingCopy, stale);
     f.machine.host.onExecute = [&f, &c, ctrlBreak, typed](const FakeHost::Execution&,
