@@ -9,16 +9,22 @@
 namespace rp::shell {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process and that can be
+// caught: those that ask to end, the limits, and the crashes. SIGXFSZ is
+// not among them: it is ignored, so that a write over the file size limit
+// fails like a full disk and the copy removes its temporary file itself.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGABRT,
+                                  SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGTRAP, SIGSYS};
 
 // Changed only while the ending signals are blocked.
 std::string gPendingPath;
 volatile sig_atomic_t gPending = 0;
 
 void removePendingAndEnd(int sig) {
-  if (gPending) unlink(gPendingPath.c_str());
+  removePendingTemp();
   signal(sig, SIG_DFL);
-  raise(sig);  // delivered when the handler returns
+  raise(sig);  // delivered when the handler returns (a fault: comes again)
 }
 
 void installHandlersOnce() {
@@ -33,6 +39,8 @@ void installHandlersOnce() {
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
   }
+  struct sigaction old {};
+  if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
 }
 
 // Blocks the ending signals for its lifetime.
@@ -58,6 +66,11 @@ std::string directoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+void removePendingTemp() {
+  if (gPending) unlink(gPendingPath.c_str());
+  gPending = 0;
+}
 
 int createTempBeside(const std::string& path, unsigned mode, int* fd, std::string* tempPath) {
   installHandlersOnce();

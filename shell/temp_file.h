@@ -1,10 +1,12 @@
 // The temporary file that a copy writes before it takes the destination's
 // place.
 //
-// At most one temporary file is pending at a time. While it is pending, the
-// signals that end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT; those
-// ignored when the process started stay ignored) remove it first, so that
-// an interrupted copy leaves nothing behind.
+// At most one temporary file is pending at a time. While it is pending,
+// every signal that would end the process and can be caught (those that ask
+// to end, SIGXCPU, SIGPIPE, the crashes; those ignored when the process
+// started stay ignored) removes it first, so that an interrupted copy
+// leaves nothing behind. SIGXFSZ is ignored from the first temporary file
+// on, so that a write over the file size limit fails as on a full disk.
 #pragma once
 
 #include <string>
@@ -25,5 +27,9 @@ int commitTemp(const std::string& tempPath, const std::string& path);
 
 // Removes the pending temporary file; nothing is pending afterwards.
 void discardTemp(const std::string& tempPath);
+
+// Removes the pending temporary file, if any, for an end that cannot go
+// through discardTemp(). Async-signal-safe.
+void removePendingTemp();
 
 }  // namespace rp::shell

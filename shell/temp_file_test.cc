@@ -74,7 +74,8 @@ TEST_F(TempFileTest, FailedCommitAndDiscardRemoveTheTemporary) {
 }
 
 TEST_F(TempFileTest, AnEndingSignalRemovesThePendingTemporary) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) {
     SCOPED_TRACE(sig);
     EXPECT_EXIT(
         {

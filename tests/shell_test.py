@@ -242,15 +242,19 @@ class ShellTest(unittest.TestCase):
         self.put("big", os.urandom(1 << 20))
         self.put("RULEPORT.FIL", b"earlier run")
 
-        def small_disk():
-            # Writes past 64 KiB fail as on a full disk, instead of ending the process.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 16, 1 << 16))
+        # Writes past 64 KiB fail as on a full disk, instead of ending the
+        # process, whether the caller ignores SIGXFSZ or leaves it at its
+        # default (which would end the process with the temporary left).
+        for disposition in (signal.SIG_IGN, signal.SIG_DFL):
+            with self.subTest(sigxfsz=disposition):
+                def small_disk():
+                    signal.signal(signal.SIGXFSZ, disposition)
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 16, 1 << 16))
 
-        self.assertEqual(self.command("copy big RULEPORT.FIL", preexec_fn=small_disk),
-                         (1, DISK_FULL))
-        self.assertEqual(self.get("RULEPORT.FIL"), b"earlier run")
-        self.assertEqual(self.listing(), ["RULEPORT.FIL", "big"])
+                self.assertEqual(self.command("copy big RULEPORT.FIL", preexec_fn=small_disk),
+                                 (1, DISK_FULL))
+                self.assertEqual(self.get("RULEPORT.FIL"), b"earlier run")
+                self.assertEqual(self.listing(), ["RULEPORT.FIL", "big"])
 
     def test_access_denied(self):
         # Root may read and write any file: as root, the interpreter runs as
