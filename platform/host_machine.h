@@ -20,4 +20,10 @@ HostHelp hostHelp();
 // main(); a host that has the command line of its own ignores them.
 Machine hostMachine(int argc, char** argv);
 
+// Ends the process with status where there is no memory to make the
+// machine or to use it: puts the terminal back as it was found, writes text
+// (code page 437 bytes) to standard output as the console would, and exits,
+// without asking for memory or running anything else of the program.
+[[noreturn]] void endWithoutMemory(std::string_view text, int status);
+
 }  // namespace rp

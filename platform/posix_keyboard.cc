@@ -155,7 +155,15 @@ class PosixKeyboard final : public Keyboard {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     terminal::setReaderRunning(true);
-    reader_ = std::thread([this] { readKeys(); });
+    try {
+      reader_ = std::thread([this] { readKeys(); });
+    } catch (...) {  // no thread to be had: the keyboard as before, and the caller says so
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      terminal::setReaderRunning(false);
+      ::close(readerFd_);
+      readerFd_ = -1;
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 

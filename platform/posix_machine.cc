@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/cp437.h"
 #include "platform/host_machine.h"
 #include "platform/posix_terminal.h"
 
@@ -42,4 +43,20 @@ Machine posixMachine(int argc, char** argv) {
 Machine hostMachine(int argc, char** argv) { return posixMachine(argc, argv); }
 
 HostHelp hostHelp() { return HostHelp{"$LPT1, else /dev/lp0", "man ruleport"}; }
+
+void endWithoutMemory(std::string_view text, int status) {
+  terminal::restore();
+  if (isatty(STDOUT_FILENO) == 1) {
+    char glyphs[kMaxGlyphBytes * 64];
+    while (!text.empty()) {
+      std::string_view piece = text.substr(0, 64);
+      text.remove_prefix(piece.size());
+      char* end = cp437ToUtf8KeepingControls(piece, glyphs);
+      terminal::writeAll(STDOUT_FILENO, std::string_view(glyphs, static_cast<size_t>(end - glyphs)));
+    }
+  } else {
+    terminal::writeAll(STDOUT_FILENO, text);
+  }
+  _exit(status);
+}
 }  // namespace rp

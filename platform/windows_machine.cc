@@ -1,4 +1,6 @@
 // The Windows machine: one of each piece, made on the first call.
+#include <windows.h>
+
 #include "platform/host_machine.h"
 #include "platform/windows_machine.h"
 
@@ -10,5 +12,12 @@ Machine hostMachine(int, char**) {
 }
 
 HostHelp hostHelp() { return HostHelp{"%LPT1%, else LPT1", "MANUAL.txt"}; }
+
+void endWithoutMemory(std::string_view text, int status) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+            nullptr);
+  ExitProcess(static_cast<UINT>(status));
+}
 
 }  // namespace rp

@@ -11,7 +11,9 @@ namespace rp::shell {
 // blank, bytes unchanged, since the C runtime's splitting of it into
 // arguments would remove quotation marks. Also prepares the host for the
 // command (a reader of standard output that goes away must not end it; no
-// dialog box ever asks the user about a drive).
+// dialog box ever asks the user about a drive; on POSIX, memory that runs
+// out ends the command with "Nicht genügend Arbeitsspeicher" and no
+// temporary file left).
 // Returns false, having written the usage line to standard error, when the
 // call has another form.
 bool takeCommandLine(int argc, char** argv, std::string* commandLine);

@@ -18,6 +18,7 @@ constexpr std::string_view kReadError = "Lesefehler";
 constexpr std::string_view kWriteError = "Schreibfehler";
 constexpr std::string_view kSameFile = "Datei kann nicht auf sich selbst kopiert werden";
 constexpr std::string_view kDiskFull = "Nicht gen\x81gend Speicherplatz";
+constexpr std::string_view kNoMemory = "Nicht gen\x81gend Arbeitsspeicher";
 constexpr std::string_view kUsage = "Aufruf: ruleport-shell /C Befehlszeile";
 
 }  // namespace rp::shell::message
