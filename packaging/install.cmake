@@ -3,31 +3,44 @@
 # the manual page; and the Debian package of the same tree, made by cpack.
 #
 # The package keeps to Debian's policy, so that lintian finds nothing: the
-# manual page and the changelog compressed with gzip -9n, a machine-readable
-# copyright file, the executables stripped and linked dynamically, with
-# their library dependencies from dpkg-shlibdeps.
+# manual page, the changelog and the README compressed with gzip -9n, a
+# machine-readable copyright file with the licence, the executables
+# stripped and linked dynamically, with their library dependencies from
+# dpkg-shlibdeps.
 include(GNUInstallDirs)
 install(TARGETS ruleport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ruleport-shell RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ruleport)
+
+# The README's part for users, for the documentation directory.
+set(users_readme ${CMAKE_BINARY_DIR}/users/README.md)
+add_custom_command(OUTPUT ${users_readme}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${users_readme}
+          -P ${CMAKE_SOURCE_DIR}/packaging/users-readme.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/users-readme.cmake
+  VERBATIM)
 
 # gzip -9n: the best compression, and no name or time stamp inside, so the
 # same source gives the same bytes.
 find_program(GZIP gzip REQUIRED)
 set(compressed)
-foreach(source doc/ruleport.1 packaging/changelog)
+foreach(source doc/ruleport.1 packaging/changelog ${users_readme})
   get_filename_component(name ${source} NAME)
   set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
+  get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   add_custom_command(OUTPUT ${copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
     COMMAND ${GZIP} -9nf ${copy}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${source} VERBATIM)
+    DEPENDS ${source} VERBATIM)
   list(APPEND compressed ${copy}.gz)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${compressed})
 install(FILES ${CMAKE_BINARY_DIR}/compressed/ruleport.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/compressed/changelog.gz packaging/copyright README.md
-              examples/filters.pce
+# The licence is the copyright file's, as Debian's policy asks (a LICENSE
+# file beside it would be a second copy).
+install(FILES ${CMAKE_BINARY_DIR}/compressed/changelog.gz ${CMAKE_BINARY_DIR}/compressed/README.md.gz
+              packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/filters.pce DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME ruleport)
 set(CPACK_PACKAGE_VENDOR "RULEPORT contributors")

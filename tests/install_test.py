@@ -2,8 +2,8 @@
 the Debian package unpacked into a scratch root, each run on the sample
 filter file with COMSPEC unset."""
 
-import codecs
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -13,26 +13,14 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import messages_documented_test as documented  # noqa: E402
+
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
 SAMPLE = os.path.join(SOURCE, "examples", "filters.pce")
 # Where the package installs the interpreter, as the manual's FILES names it.
 INTERPRETER = "/usr/libexec/ruleport/ruleport-shell"
-
-
-def message_table():
-    """The program's message table as {record number: text}, read from its
-    source, the texts decoded from code page 437."""
-    with open(os.path.join(SOURCE, "system", "messages.cc"), encoding="utf-8") as f:
-        source = f.read()
-    table = source[source.index("kMessages[] = {"):source.index("{kEndOfTable, ")]
-    literal = r'"(?:[^"\\]|\\.)*"'
-    records = {}
-    for number, literals in re.findall(r"\{0x([0-9A-F]{4}), ((?:%s\s*)+)\}" % literal, table):
-        text = b"".join(codecs.escape_decode(piece[1:-1])[0]
-                        for piece in re.findall(literal, literals))
-        records[int(number, 16)] = text.decode("cp437")
-    return records
 
 
 def run_installed(binary, workdir):
@@ -110,6 +98,12 @@ class InstallTest(unittest.TestCase):
                        check=True, stdout=subprocess.DEVNULL)
         debs = glob.glob(os.path.join(out, "*.deb"))
         self.assertEqual(len(debs), 1, debs)
+        # The name that the README's install line gives.
+        architecture = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                                      capture_output=True, text=True).stdout.strip()
+        self.assertEqual(os.path.basename(debs[0]), "ruleport_1.0_%s.deb" % architecture)
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            self.assertIn("\nsudo apt install ./build/ruleport_1.0_amd64.deb\n", f.read())
         info = subprocess.run(["dpkg-deb", "--field", debs[0], "Package", "Version",
                                "Section", "Depends", "Description"],
                               check=True, capture_output=True, text=True).stdout
@@ -124,6 +118,7 @@ class InstallTest(unittest.TestCase):
         for name in ("usr/share/man/man1/ruleport.1.gz", "usr/share/doc/ruleport/copyright",
                      "usr/share/doc/ruleport/changelog.gz", INTERPRETER.lstrip("/")):
             self.assertTrue(os.path.exists(os.path.join(root, name)), name)
+        self.assert_documentation(os.path.join(root, "usr/share/doc/ruleport"))
         status, table, out = run_installed(os.path.join(root, "usr/bin/ruleport"),
                                            self.workdir("deb-run"))
         self.assertEqual(status, 0, out)
@@ -132,6 +127,32 @@ class InstallTest(unittest.TestCase):
             self.skipTest("a static build (RULEPORT_STATIC_RUNTIME) packages for the bench"
                           " only: Debian's policy asks for dynamic linking")
         self.assert_lintian_clean(debs[0])
+
+    def assert_documentation(self, docdir):
+        """The licence in the machine-readable copyright file, the README's
+        part for users gzipped, and the sample under examples/."""
+        with open(os.path.join(docdir, "copyright"), encoding="utf-8") as f:
+            copyright_file = f.read()
+        with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        self.assertIn("\nCopyright: 2007, 2026 RULEPORT contributors\n", copyright_file)
+        self.assertIn("\nLicense: Expat\n", copyright_file)
+        # The licence's text, each line indented by one blank, an empty
+        # line as " .".
+        body = licence.split("\n\n", 2)[2].rstrip("\n")
+        indented = "\n".join(" " + line if line else " ." for line in body.split("\n"))
+        self.assertIn("\nLicense: Expat\n" + indented + "\n", copyright_file)
+        self.assertIn("Copyright (c) 2007, 2026 RULEPORT contributors", licence)
+        with gzip.open(os.path.join(docdir, "README.md.gz"), "rt", encoding="utf-8") as f:
+            readme = f.read()
+        self.assertTrue(readme.startswith("# RULEPORT\n\n## What it does\n"), readme[:80])
+        self.assertIn("\n### Messages\n", readme)
+        for developers_only in ("## Changing the code", "## Tests", "## Performance", "<!--"):
+            self.assertNotIn(developers_only, readme)
+        self.assertEqual(os.listdir(os.path.join(docdir, "examples")), ["filters.pce"])
+        with open(os.path.join(docdir, "examples", "filters.pce"), "rb") as shipped, \
+                open(SAMPLE, "rb") as sample:
+            self.assertEqual(shipped.read(), sample.read())
 
     def assert_lintian_clean(self, deb):
         """Debian's checker finds no error and no warning in the package."""
@@ -149,36 +170,46 @@ class ManualPageTest(unittest.TestCase):
     def test_renders_without_warnings(self):
         if shutil.which("groff") is None:
             self.skipTest("groff missing")
-        done = subprocess.run(["groff", "-ww", "-z", "-man", self.PAGE],
-                              capture_output=True, text=True)
-        self.assertEqual(done.returncode, 0)
-        self.assertEqual(done.stderr, "")
+        # As man shows it, and with the names of the Windows build.
+        for options in ([], ["-rwindows=1"]):
+            with self.subTest(options=options):
+                done = subprocess.run(["groff", "-ww", "-z", "-man"] + options + [self.PAGE],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stderr, "")
 
-    def test_every_message_it_lists_is_one_the_program_shows(self):
-        binary = os.path.join(BUILD, "ruleport")
-        if not os.path.exists(binary):
-            self.skipTest("no ruleport in " + BUILD)
-        with open(binary, "rb") as f:
-            program = f.read()
+    def test_every_message_it_lists_is_one_the_programs_show(self):
+        binaries = [os.path.join(BUILD, name) for name in ("ruleport", "ruleport-shell")]
+        if not all(os.path.exists(binary) for binary in binaries):
+            self.skipTest("no ruleport and ruleport-shell in " + BUILD)
+        programs = b""
+        for binary in binaries:
+            with open(binary, "rb") as f:
+                programs += f.read()
         with open(self.PAGE, encoding="ascii") as f:
             page = f.read()
-        glyphs = {r"\[:a]": "\u00e4", r"\[:o]": "\u00f6", r"\[:u]": "\u00fc", r"\[:U]": "\u00dc"}
-        diagnostics = page[page.index(".SH DIAGNOSTICS"):page.index(".SH EXIT STATUS")]
+        glyphs = {r"\[:a]": "\u00e4", r"\[:o]": "\u00f6", r"\[:u]": "\u00fc", r"\[:U]": "\u00dc",
+                  r"\[ss]": "\u00df", "\\-": "-"}
+        start = page.index("\n.SH DIAGNOSTICS\n")
+        diagnostics = page[start:page.index("\n.SH ", start + 1)]
         lines = diagnostics.splitlines()
-        # Each entry is a tag line after .TP: .B "text" or .BR "a" ", " "b" ...
-        tags = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line == ".TP"]
-        messages = []
-        for tag in tags:
-            quoted = [m for m in tag.split('"')[1::2] if m.strip(", ")]
-            messages += quoted if quoted else [tag.split(" ", 1)[1]]
-        self.assertGreater(len(messages), 20)
+        # Each entry is a tag line after .TP: the message first, in bold and
+        # in quotation marks, then its number and English sense, or a part
+        # in italics (a name, a number) that the program fills in.
+        tags = [lines[i + 1] for i, line in enumerate(lines[:-1])
+                if line == ".TP" and lines[i + 1].startswith((".B", ".BR", ".BI"))]
+        messages = [tag.split('"')[1] for tag in tags]
+        self.assertGreater(len(messages), 40)
         for message in messages:
+            message = message.split(" \\- \\fI")[0]
             for escape, letter in glyphs.items():
                 message = message.replace(escape, letter)
-            # The program's texts are code page 437 bytes; a low-level
+            # The programs' texts are code page 437 bytes; a low-level
             # failure's text stands in pieces of its own.
-            text = message.replace("Laufzeitfehler ", "")
-            self.assertTrue(text.encode("cp437") in program, "not in the program: " + message)
+            for text in message.replace("Laufzeitfehler ", "").split(" - "):
+                with self.subTest(message=message):
+                    self.assertTrue(text.strip().encode("cp437") in programs,
+                                    "not in the programs: " + text)
 
     def test_examples_show_what_the_program_prints(self):
         binary = os.path.abspath(os.path.join(BUILD, "ruleport"))
@@ -197,8 +228,11 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn("\n" + message + "\n", page)
         self.assertIn("\n" + message + "\n", readme)
         self.assertIn(".B " + INTERPRETER.replace("-", "\\-") + "\n", page)
-        for section in ("OPTIONS", "FILES", "ENVIRONMENT", "REPORTING PROBLEMS", "SEE ALSO"):
-            self.assertIn("\n.SH " + section + "\n", page)
+        # The sections in the order of man-pages(7).
+        order = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "DIAGNOSTICS",
+                 "ENVIRONMENT", "FILES", "EXAMPLES", "REPORTING BUGS", "COPYRIGHT", "SEE ALSO"]
+        sections = re.findall(r"^\.SH (.*)$", page, re.M)
+        self.assertEqual([name for name in sections if name in order], order)
 
     def test_names_the_exit_statuses_and_every_message_of_a_run(self):
         # The three statuses of every end; the messages from the program's
@@ -210,11 +244,8 @@ class ManualPageTest(unittest.TestCase):
             page = f.read()
         for status in ("0", "1", "255"):
             self.assertIn(".B %s\n" % status, page)
-        diagnostics = page[page.index(".SH DIAGNOSTICS"):page.index(".SH EXIT STATUS")]
-        glyphs = {r"\[:a]": "\u00e4", r"\[:o]": "\u00f6", r"\[:u]": "\u00fc", r"\[:U]": "\u00dc"}
-        for escape, letter in glyphs.items():
-            diagnostics = diagnostics.replace(escape, letter)
-        records = message_table()
+        diagnostics = documented.manual_text(documented.manual_section(page))
+        records = documented.program_messages()
         self.assertEqual(records[0x1035], "Datei nicht gefunden")
         messages = ["Rule wrong", records[0x9006], records[0x800D]]
         messages += [text for number, text in records.items() if 0x1000 <= number <= 0x10FF]

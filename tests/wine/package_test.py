@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The Windows zip: made with cpack from the Windows build, unpacked into an
-empty directory, where ruleport.exe converts with nothing else beside it."""
+empty directory, where ruleport.exe converts with nothing else beside it;
+its texts as Notepad reads them; and a Windows user's first steps, the
+commands of README.txt run as written in wine's cmd.exe."""
 
+import glob
 import os
 import shutil
 import subprocess
@@ -11,37 +14,79 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windows_runs as wr  # noqa: E402
+import messages_documented_test as documented  # noqa: E402
 
 CPACK = os.environ.get("RULEPORT_CPACK") or shutil.which("cpack") or "cpack"
-FILES = ["MANUAL.txt", "README.txt", "ruleport-shell.exe", "ruleport.exe"]
+FILES = ["LICENSE.txt", "MANUAL.txt", "README.txt", "filters.pce", "ruleport-shell.exe",
+         "ruleport.exe"]
+BOM = b"\xef\xbb\xbf"
+# Where README.txt has the zip unpacked, as Windows names it and under the
+# wine prefix's drive C:.
+TOOLS = "C:\\Tools"
+UNPACKED = TOOLS + "\\ruleport-1.0-windows-x86_64"
+
+
+def indented_commands(readme, heading):
+    """The command lines (indented by four blanks) of README.txt's section
+    under heading."""
+    section = readme.split("\r\n" + heading + "\r\n", 1)[1].split("\r\n\r\n\r\n", 1)[0]
+    return [line[4:] for line in section.split("\r\n") if line.startswith("    ")]
 
 
 class PackageTest(wr.Case):
 
-    def unpacked(self):
+    def unpacked(self, target=None):
         out = self.scratch()
         subprocess.run([CPACK, "-G", "ZIP", "--config", os.path.join(wr.BUILD, "CPackConfig.cmake"),
                         "-B", out], check=True, stdout=subprocess.DEVNULL)
         zips = [name for name in os.listdir(out) if name.endswith(".zip")]
         self.assertEqual(len(zips), 1, os.listdir(out))
-        target = self.scratch()
+        target = target or self.scratch()
         with zipfile.ZipFile(os.path.join(out, zips[0])) as archive:
             archive.extractall(target)
         (top,) = os.listdir(target)
         return os.path.join(target, top)
 
-    def test_the_zip_holds_the_two_programs_and_the_texts_with_cr_lf(self):
+    def test_the_zip_holds_the_programs_the_sample_and_the_texts_with_cr_lf(self):
         directory = self.unpacked()
         self.assertEqual(sorted(os.listdir(directory)), FILES)
-        for name in ("README.txt", "MANUAL.txt"):
+        texts = {}
+        for name in ("README.txt", "MANUAL.txt", "LICENSE.txt"):
             with open(os.path.join(directory, name), "rb") as f:
-                text = f.read()
+                texts[name] = f.read()
             with self.subTest(name):
-                self.assertGreater(len(text), 1000)
-                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
-                self.assertNotIn(b"\x08", text)  # no overstriking left from the manual's set-up
-        with open(os.path.join(directory, "README.txt"), "rb") as f:
-            self.assertTrue(b"\r\n## Windows\r\n" in f.read(), "no Windows section")
+                self.assertGreater(len(texts[name]), 1000)
+                self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"))
+                self.assertNotIn(b"\x08", texts[name])  # no overstriking from the manual's set-up
+        with open(wr.SAMPLE, "rb") as sample, open(os.path.join(directory, "filters.pce"), "rb") as f:
+            self.assertEqual(f.read(), sample.read())
+        self.assertTrue(texts["LICENSE.txt"].startswith(b"MIT License\r\n"))
+        # UTF-8 with a byte order mark, which Notepad reads right on any
+        # system: the umlauts of the messages stay.
+        for name in ("README.txt", "MANUAL.txt"):
+            with self.subTest(name):
+                self.assertTrue(texts[name].startswith(BOM))
+                text = texts[name][len(BOM):].decode("utf-8")
+                self.assertIn("Unzul\u00e4ssiger Funktionsaufruf", text)
+                self.assertIn("Au\u00dferhalb des Stapelbereichs", text)
+                # Only the German letters and the copyright sign beyond ASCII:
+                # no hyphen or quotation mark of the typesetter.
+                self.assertLessEqual({c for c in text if ord(c) > 126},
+                                     set("\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00df\u00a9"))
+        readme = texts["README.txt"][len(BOM):].decode("utf-8")
+        self.assertTrue(readme.startswith("RULEPORT for Windows\r\n"), readme[:80])
+        # For Windows users first: the build notes come after the guide.
+        self.assertLess(readme.index("Try it on the sample"), readme.index("cmake -S"))
+        for piece in documented.pieces("\r\n".join(documented.program_messages().values())) + \
+                [text.strip() for text in documented.interpreter_messages().values()]:
+            with self.subTest(message=piece):
+                self.assertTrue(piece in readme.split("The rest of this file")[0],
+                                "not in the guide's tables")
+        manual = texts["MANUAL.txt"][len(BOM):].decode("utf-8")
+        self.assertIn("ruleport-shell.exe", manual)
+        for linux_only in ("/usr/libexec", "TERM", "/dev/lp0", "kill", "/usr/share"):
+            with self.subTest(linux_only=linux_only):
+                self.assertNotIn(linux_only, manual)
 
     def test_ruleport_runs_from_the_unpacked_directory_alone(self):
         program = os.path.join(self.unpacked(), "ruleport.exe")
@@ -55,6 +100,61 @@ class PackageTest(wr.Case):
         linux_work = self.scratch()
         wr.put(linux_work, "filters.pce", sample)
         self.assertEqual(run.outputs(), wr.run_linux(linux_work, ["filters.pce"]).outputs())
+
+    def test_a_windows_users_first_steps_from_cmd_exe(self):
+        """The zip unpacked alone into C:\\Tools, fresh, and README.txt's
+        own lines for the sample run there as written, in cmd.exe. Then a
+        filter file in a folder with a blank, output to a file as README.txt
+        shows it, and with the blank before the > that it warns of."""
+        drive_c = os.path.join(wr.wine_environment()["WINEPREFIX"], "drive_c")
+        tools = os.path.join(drive_c, "Tools")
+        shutil.rmtree(tools, ignore_errors=True)
+        os.mkdir(tools)
+        self.addCleanup(shutil.rmtree, tools, ignore_errors=True)
+        directory = self.unpacked(tools)
+        self.assertEqual(directory, os.path.join(tools, UNPACKED.split("\\")[-1]))
+        with open(os.path.join(directory, "README.txt"), "rb") as f:
+            readme = f.read()[len(BOM):].decode("utf-8")
+        lines = indented_commands(readme, "Try it on the sample")
+        self.assertEqual(len(lines), 4, lines)
+        self.assertIn(UNPACKED + "\\ruleport.exe", lines[2])
+        for old in glob.glob(os.path.join(drive_c, "users", "*", "ruleport try")):
+            shutil.rmtree(old)
+        run = wr.run_windows_batch(self.scratch(), [line.encode("ascii") for line in lines])
+        self.assertEqual(run.status, 0, run.screen + run.errors)
+        (tried,) = glob.glob(os.path.join(drive_c, "users", "*", "ruleport try"))
+        self.addCleanup(shutil.rmtree, tried, ignore_errors=True)
+        with open(wr.SAMPLE, "rb") as f:
+            sample = f.read()
+        linux_work = self.scratch()
+        wr.put(linux_work, "filters.pce", sample)
+        expected = wr.run_linux(linux_work, ["filters.pce"]).file("RULEPORT.CSV")
+        with open(os.path.join(tried, "RULEPORT.CSV"), "rb") as f:
+            self.assertEqual(f.read(), expected)
+        self.assertIn(b"5 rules.\r\n", run.screen)
+        self.assertTrue(run.screen.endswith(expected), run.screen[-200:])  # type RULEPORT.CSV
+
+        program = UNPACKED + "\\ruleport.exe"
+        cases = [
+            ("as README.txt shows it", b'%s "%s">log.txt', 0),
+            ("the redirection first", b'>log.txt %s "%s"', 0),
+            ("a blank before the >", b'%s "%s" > log.txt', 1),
+        ]
+        for name, line, status in cases:
+            with self.subTest(name):
+                work = self.scratch()
+                wr.put(work, os.path.join("My Filters", "f.pce"), sample)
+                path = wr.windows_path(os.path.join(work, "My Filters", "f.pce")).encode()
+                run = wr.run_windows_batch(work, [line % (program.encode(), path)])
+                self.assertEqual(run.status, status, run.errors)
+                log = run.file("log.txt")
+                if status == 0:
+                    self.assertTrue(log.endswith(b"5 rules.\r\n"), log[-100:])
+                    self.assertEqual(run.file("RULEPORT.CSV"), expected)
+                else:
+                    self.assertIn(b"Syntaxfehler\r\n", log)
+                    self.assertIn(b"\r\nDatei nicht gefunden in Zeile", log)
+                    self.assertIsNone(run.file("RULEPORT.CSV"))
 
 
 if __name__ == "__main__":
