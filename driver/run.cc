@@ -18,7 +18,6 @@
 #include "textio/line_input.h"
 #include "textio/output_statement.h"
 #include "textio/number_text.h"
-#include "textio/screen_writer.h"
 #include "textio/text_io.h"
 
 namespace rp {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rules/conversion.h"
-#include "rules/rule_record.h"
+#include "rules/rule_fields.h"
 #include "textio/text.h"
 
 namespace rp {

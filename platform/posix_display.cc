@@ -25,7 +25,6 @@
 #include <memory>
 
 #include "platform/posix_cursor_reports.h"
-#include "platform/posix_machine.h"
 #include "platform/posix_plain_display.h"
 #include "platform/posix_terminal.h"
 #include "platform/vt_screen.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "rules/rule_record.h"
+#include "rules/rule_fields.h"
 #include "system/steps.h"
 #include "textio/text.h"
 

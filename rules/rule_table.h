@@ -1,7 +1,8 @@
 // The first-line file RULEPORT.OUT and the rule table RULEPORT.CSV.
 #pragma once
 
-#include "rules/rule_record.h"
+#include "rules/conversion.h"
+#include "rules/rule_fields.h"
 #include "textio/text.h"
 
 namespace rp {

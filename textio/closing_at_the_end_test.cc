@@ -58,6 +58,7 @@ struct Ending {
 
 TEST(EndProcess, EndsAnOpenOutputStatement) {
   Ending e;
+  ASSERT_FALSE(e.f.run([&] { openFile(e.p, "O", 2, "ruleport.out"); }));
   e.p.outputFile = 3;  // a statement that selected file 3, which is not open
   e.end([&] { raiseFatal(e.p, 61); });
   EXPECT_EQ(e.p.outputFile, 0);

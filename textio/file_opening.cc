@@ -6,6 +6,7 @@
 #include "system/fatal.h"
 #include "system/fatal_code.h"
 #include "textio/critical_errors.h"
+#include "textio/file_output.h"
 #include "textio/text_io.h"
 
 namespace rp {
@@ -62,6 +63,9 @@ Handle openForOutput(TextIo& p, const std::string& path) {
   return handle;
 }
 
+// The end's hook. The process it is called with is the TextIo that set it.
+void closeFilesAtTheEnd(Process& p) { closeAllFiles(static_cast<TextIo&>(p)); }
+
 }  // namespace
 
 std::string fullPath(TextIo& p, Text name) {
@@ -106,7 +110,9 @@ void openFile(TextIo& p, Text mode, int number, Text name) {
   if (output) {
     for (size_t i = 0; i < p.files.count; ++i) {
       const OpenFile& other = p.files.records[i];
-      if (!(other.flags & kCharacterDevice) && other.path == path) raiseFatal(p, error::kFileAlreadyOpen);
+      if (!(other.flags & kCharacterDevice) && other.path == path) {
+        raiseFatal(p, error::kFileAlreadyOpen);
+      }
     }
   }
 
@@ -119,6 +125,8 @@ void openFile(TextIo& p, Text mode, int number, Text name) {
     p.machine.files.close(handle);
     raiseFatal(p, error::kOutOfMemory);
   }
+  // From the first open on, every end closes the files.
+  p.closeFiles = closeFilesAtTheEnd;
   file->number = static_cast<uint8_t>(number);
   file->mode = output ? FileMode::kOutput : FileMode::kInput;
   file->handle = handle;

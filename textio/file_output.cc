@@ -8,7 +8,6 @@
 #include "system/fatal_code.h"
 #include "textio/control_bytes.h"
 #include "textio/critical_errors.h"
-#include "textio/output_statement.h"
 #include "textio/text_io.h"
 
 namespace rp {

@@ -1,10 +1,10 @@
 // Line input and the end-of-file test over the 512-byte input buffer.
 //
-// readLine() takes a line that lies in the buffer whole as the line scanner
-// does (textio/line_scanner.h); any other goes by the rules, which scan for
-// the next byte that has a rule of its own (CR, LF, NUL, Ctrl-Z) and append
-// each run of other bytes to the line at once. The result is the one that
-// the rules give taken byte by byte.
+// readLine() goes by the rules, which scan for the next byte that has a rule
+// of its own (CR, LF, NUL, Ctrl-Z) and append each run of other bytes to
+// the line at once. The result is the one that the rules give taken byte by
+// byte. A reader of many lines takes them with the line scanner
+// (textio/line_scanner.h).
 #include "textio/line_input.h"
 
 #if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
@@ -15,7 +15,6 @@
 #include "system/fatal_code.h"
 #include "textio/control_bytes.h"
 #include "textio/critical_errors.h"
-#include "textio/line_scanner.h"
 #include "textio/text_io.h"
 
 namespace rp {
@@ -191,12 +190,7 @@ Text readLineByRules(TextIo& p, OpenFile& file) {
 
 OpenFile& inputFile(TextIo& p, int number) { return *openInput(p, number, error::kInputPastEnd); }
 
-Text readLine(TextIo& p, int number) {
-  // A line that lies in the buffer whole is taken as the line scanner takes
-  // it; any other goes by the rules.
-  LinesAhead ahead;
-  return nextLine(p, inputFile(p, number), ahead);
-}
+Text readLine(TextIo& p, int number) { return readLineByRules(p, inputFile(p, number)); }
 
 bool atEndOfFile(TextIo& p, int number) {
   OpenFile& file = *openInput(p, number, error::kBadFileMode);

@@ -1,5 +1,7 @@
 #include "textio/line_scanner.h"
 
+#include "textio/line_input.h"
+
 namespace rp {
 namespace {
 

@@ -19,7 +19,6 @@
 #endif
 
 #include "textio/block_copy.h"
-#include "textio/line_input.h"
 #include "textio/lines_ahead.h"
 #include "textio/open_file.h"
 #include "textio/text.h"

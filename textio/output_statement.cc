@@ -63,8 +63,6 @@ void writeTextLine(TextIo& p, Text text) {
   endOutput(p);
 }
 
-void endOutput(TextIo& p) { p.outputFile = 0; }
-
 void beginItemToFileWithWidth(TextIo& p, OpenFile& file, size_t length) {
   if (needsLineEnd(file.width, file.column, length)) writeToFile(p, file, kFileLineEnd);
 }

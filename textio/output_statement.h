@@ -31,8 +31,6 @@ inline void writeText(TextIo& p, Text text) {
 }
 // As writeText(), then the target's line end; ends the statement.
 void writeTextLine(TextIo& p, Text text);
-// Ends the statement: the target is the screen again. Writes nothing.
-void endOutput(TextIo& p);
 
 // One text item to a file, written in pieces by a caller that knows the
 // item's length but never joins it: beginItemToFile(), then putItemBytes()

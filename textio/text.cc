@@ -6,9 +6,6 @@
 
 namespace rp {
 
-TextStore::TextStore(size_t capacity)
-    : bytes_(new char[capacity + kBlockSlack]), capacity_(capacity) {}
-
 TextBuilder beginText(TextIo& p) { return beginText(p.texts); }
 
 void raiseTextFull(TextIo& p, const TextBuilder& text, size_t n) {
