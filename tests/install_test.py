@@ -228,6 +228,10 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn("\n" + message + "\n", page)
         self.assertIn("\n" + message + "\n", readme)
         self.assertIn(".B " + INTERPRETER.replace("-", "\\-") + "\n", page)
+        # What apropos finds it by, and where the import is explained.
+        name_line = page.split("\n.SH NAME\n", 1)[1].split("\n", 1)[0]
+        self.assertRegex(name_line, r"^ruleport \\- .*\bCSV\b")
+        self.assertIn("\n.BR libreoffice (1),\n", page.split("\n.SH SEE ALSO\n", 1)[1])
         # The sections in the order of man-pages(7).
         order = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "DIAGNOSTICS",
                  "ENVIRONMENT", "FILES", "EXAMPLES", "REPORTING BUGS", "COPYRIGHT", "SEE ALSO"]
