@@ -28,8 +28,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/dos_names.h"
@@ -52,12 +56,33 @@ bool isRootCommandCom(const std::string& host) {
   return true;
 }
 
-// The interpreter installed beside the executable; empty when none is.
-std::string installedInterpreter() {
+// The executable's own full path, links resolved: from /proc, else (no
+// /proc mounted) from the name it was started by; empty when unknown.
+std::string ownExecutable() {
   std::string self(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return std::string();
-  self.resize(static_cast<size_t>(n));
+  if (n > 0 && static_cast<size_t>(n) < self.size()) {
+    self.resize(static_cast<size_t>(n));
+    return self;
+  }
+#if defined(__linux__)
+  // The name given to execve(), relative to the directory it was run in,
+  // which the program never leaves.
+  if (const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
+    if (char* resolved = realpath(started, nullptr)) {
+      self = resolved;
+      free(resolved);
+      return self;
+    }
+  }
+#endif
+  return std::string();
+}
+
+// The interpreter installed beside the executable; empty when none is.
+std::string installedInterpreter() {
+  std::string self = ownExecutable();
+  if (self.empty()) return std::string();
   std::string dir = self.substr(0, self.find_last_of('/') + 1);
   for (const char* candidate : {"ruleport-shell", "../libexec/ruleport/ruleport-shell"}) {
     std::string path = dir + candidate;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "shell/temp_file.h"
@@ -127,6 +128,69 @@ CopyOutcome copyBytes(int in, int out) {
   }
 }
 
+// Copies length bytes at offset from of in onto the same offset of out.
+CopyOutcome copySegment(int in, int out, off_t from, off_t length) {
+  loff_t inAt = from, outAt = from;
+  while (length > 0) {
+    const ssize_t n = copy_file_range(in, &inAt, out, &outAt, static_cast<size_t>(length), 0);
+    if (n > 0) {
+      length -= n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && isFull(errno)) return CopyOutcome::kDiskFull;
+    if (n == 0) return CopyOutcome::kCopied;  // the file was cut meanwhile
+    static char buffer[1 << 20];
+    const ssize_t got = pread(in, buffer, static_cast<size_t>(std::min<off_t>(length, sizeof buffer)), inAt);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return CopyOutcome::kReadError;
+    if (got == 0) return CopyOutcome::kCopied;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = pwrite(out, buffer + done, static_cast<size_t>(got - done), outAt + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return writeFailure(errno);
+      if (put == 0) return CopyOutcome::kWriteError;
+      done += put;
+    }
+    inAt += got;
+    outAt += got;
+    length -= got;
+  }
+  return CopyOutcome::kCopied;
+}
+
+// Copies a sparse file (fewer blocks on the disk than its size needs) data
+// segment by data segment, so that its holes stay holes in the copy. False
+// in *done where the host cannot tell the holes: nothing has been written.
+CopyOutcome copyKeepingHoles(int in, int out, const struct stat& info, bool* done) {
+  *done = false;
+  if (static_cast<off_t>(info.st_blocks) * 512 >= info.st_size) return CopyOutcome::kCopied;
+  off_t at = 0;
+  for (;;) {
+    const off_t data = lseek(in, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno != ENXIO) {  // no holes known here
+        if (at == 0) return CopyOutcome::kCopied;
+        return CopyOutcome::kReadError;
+      }
+      break;  // only a hole after at
+    }
+    const off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) return CopyOutcome::kReadError;
+    *done = true;
+    if (const CopyOutcome outcome = copySegment(in, out, data, hole - data);
+        outcome != CopyOutcome::kCopied) {
+      return outcome;
+    }
+    at = hole;
+  }
+  *done = true;
+  struct stat now {};
+  if (fstat(in, &now) != 0) return CopyOutcome::kReadError;
+  if (ftruncate(out, now.st_size) != 0) return writeFailure(errno);
+  return CopyOutcome::kCopied;
+}
+
 }  // namespace
 
 CopyOutcome copyHostFile(const std::string& source, const std::string& destination) {
@@ -152,7 +216,9 @@ CopyOutcome copyHostFile(const std::string& source, const std::string& destinati
   // No sync: the working copy is made again by every run from a file that
   // stays where it is, and waiting for the disk would cost more than the
   // whole conversion. A write-back failure still shows at the close.
-  outcome = copyBytes(in.get(), out.get());
+  bool sparse = false;
+  outcome = copyKeepingHoles(in.get(), out.get(), sourceInfo, &sparse);
+  if (!sparse && outcome == CopyOutcome::kCopied) outcome = copyBytes(in.get(), out.get());
   if (outcome == CopyOutcome::kCopied) {
     if (const int error = out.closeNow(); error != 0) outcome = writeFailure(error);
   }

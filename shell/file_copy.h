@@ -33,7 +33,8 @@ enum class CopyOutcome {
 // either the old file untouched or the whole new copy: every failure leaves
 // the old destination as it was and no temporary file behind. The new file
 // keeps an existing destination's permissions, else gets 0666 under the
-// umask.
+// umask. A sparse source keeps its holes in the copy where the host tells
+// where they are (SEEK_DATA, SEEK_HOLE).
 CopyOutcome copyHostFile(const std::string& source, const std::string& destination);
 
 }  // namespace rp::shell

@@ -120,10 +120,10 @@ class FaultMatrix(unittest.TestCase):
         os.chmod(path, 0o644)
         return path
 
-    def tmpfs(self, name, size):
+    def tmpfs(self, name, size, inodes=None):
         path = self.dir(name)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=777" % size, "tmpfs",
-                        path], check=True)
+        options = "size=%d,mode=777" % size + (",nr_inodes=%d" % inodes if inodes else "")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path], check=True)
         self.mounts.append(path)
         return path
 
@@ -184,6 +184,17 @@ class FaultMatrix(unittest.TestCase):
         self.assert_only(cwd, ["filler", "RULEPORT.FIL", "RULEPORT.OUT", "RULEPORT.CSV"])
         subprocess.run(["mount", "-o", "remount,size=65536", cwd], check=True)
         self.assert_second_run_succeeds(cwd, source, table)
+
+    def test_no_inode_left_for_the_first_line_file_is_a_full_directory(self):
+        self.need_root()
+        # Two inodes: the root directory's and the working copy's.
+        cwd = self.tmpfs("noinode", 65536, inodes=2)
+        source = self.filter_file(filled_records(3))
+        status, out = run(cwd, source)
+        self.assert_failed(status, out, b"Zu viele Dateien")
+        self.assert_only(cwd, ["RULEPORT.FIL"])
+        subprocess.run(["mount", "-o", "remount,nr_inodes=16", cwd], check=True)
+        self.assert_second_run_succeeds(cwd, source, expected_table(3, filled_row))
 
     def test_full_disk_during_the_copy_converts_nothing(self):
         self.need_root()

@@ -23,11 +23,12 @@ SAMPLE = os.path.join(SOURCE, "examples", "filters.pce")
 INTERPRETER = "/usr/libexec/ruleport/ruleport-shell"
 
 
-def run_installed(binary, workdir):
-    """Runs an installed ruleport on the sample; returns (status, table)."""
+def run_installed(binary, workdir, wrapper=()):
+    """Runs an installed ruleport on the sample (through the wrapper command,
+    when given); returns (status, table, standard output)."""
     env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
     env["PATH"] = "/usr/bin:/bin"
-    done = subprocess.run([binary, os.path.abspath(SAMPLE)], cwd=workdir, env=env,
+    done = subprocess.run(list(wrapper) + [binary, os.path.abspath(SAMPLE)], cwd=workdir, env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=60)
     table_path = os.path.join(workdir, "RULEPORT.CSV")
@@ -88,6 +89,29 @@ class InstallTest(unittest.TestCase):
                                            self.workdir("moved-run"))
         self.assertEqual(status, 0, out)
         self.assertEqual(table, self.expected)
+
+    def test_the_interpreter_is_found_without_proc(self):
+        # In a mount namespace of its own with an empty /proc.
+        without_proc = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$@"', "sh"]
+        try:
+            probe = subprocess.run(without_proc + ["test", "!", "-e", "/proc/self"],
+                                   capture_output=True, timeout=30)
+        except OSError as e:
+            self.skipTest("no unshare(1): %s" % e)
+        if probe.returncode != 0:
+            self.skipTest("cannot hide /proc here: %r" % probe.stderr)
+        prefix = os.path.join(self.tmp, "prefix-without-proc")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        workdir = self.workdir("without-proc")
+        # Started by its full path, and by a relative name through a link.
+        os.mkdir(os.path.join(workdir, "links"))
+        os.symlink(os.path.join(prefix, "bin", "ruleport"), os.path.join(workdir, "links", "rp"))
+        for binary in (os.path.join(prefix, "bin", "ruleport"), "links/rp"):
+            with self.subTest(binary=binary):
+                status, table, out = run_installed(binary, workdir, without_proc)
+                self.assertEqual(status, 0, out)
+                self.assertEqual(table, self.expected)
 
     def test_debian_package_installs_a_working_program(self):
         if shutil.which("cpack") is None or shutil.which("dpkg-deb") is None:

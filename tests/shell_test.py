@@ -106,6 +106,27 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.command("copy /proc/version v"), (0, COPIED))
         self.assertEqual(self.get("v"), expected)
 
+    def test_a_sparse_source_keeps_its_holes(self):
+        size = 256 << 20
+        pieces = {0: b"first line\r\n", 100 << 20: b"middle" * 1000, size - 5: b"end\r\n"}
+        with open(self.path("sparse"), "wb") as f:
+            for offset, data in pieces.items():
+                f.seek(offset)
+                f.write(data)
+        allocated = os.stat(self.path("sparse")).st_blocks * 512
+        if allocated >= 1 << 20:
+            self.skipTest("this file system keeps no holes")
+        self.assertEqual(self.command("copy sparse RULEPORT.FIL"), (0, COPIED))
+        copy = os.stat(self.path("RULEPORT.FIL"))
+        self.assertEqual(copy.st_size, size)
+        self.assertLess(copy.st_blocks * 512, 4 * allocated + (1 << 20))
+        with open(self.path("RULEPORT.FIL"), "rb") as f:
+            for offset, data in pieces.items():
+                f.seek(offset)
+                self.assertEqual(f.read(len(data)), data)
+            f.seek(1 << 20)
+            self.assertEqual(f.read(1 << 16), bytes(1 << 16))
+
     def test_switch_and_command_word_in_any_case(self):
         self.put("a", b"x")
         for switch, line in [("/C", "copy a b"), ("/c", "COPY a c"), ("/C", "\t cOpY\ta  d \t")]:
