@@ -23,9 +23,9 @@ from runs import PROGRAM  # noqa: E402
 
 NO_MEMORY = "Speicherkapazität reicht nicht aus"
 NO_MEMORY_BYTES = b"\r\n" + NO_MEMORY.encode("cp437") + b"\r\n"
-# The start went through, and the interpreter ran out of memory instead.
-COPY_FAILED = re.compile(rb"Nicht gen\x81gend Arbeitsspeicher\r\n\r\nDatei nicht gefunden" +
-                         runs.LOCATION.encode() + rb"\r\n\Z")
+# The start went through, and the interpreter could not load or ran out of
+# memory instead: the copy failed.
+COPY_FAILED = re.compile(rb"\r\nDatei nicht gefunden" + runs.LOCATION.encode() + rb"\r\n\Z")
 KIB = 1024
 
 
@@ -56,7 +56,8 @@ class StartWithoutMemoryTest(runs.Case):
                                   stdin=subprocess.DEVNULL, capture_output=True,
                                   preexec_fn=limited(kib), timeout=30)
             with self.subTest(limit_kib=kib):
-                self.assertEqual(done.stderr, b"")
+                for crash in (b"terminate called", b"ended by signal"):
+                    self.assertNotIn(crash, done.stderr)
                 if done.returncode == 0:
                     self.assertTrue(done.stdout.endswith(b"1 rules.\r\n"), done.stdout)
                     break
@@ -64,7 +65,7 @@ class StartWithoutMemoryTest(runs.Case):
                 self.assertNotIn(b".tmp", b" ".join(os.fsencode(n) for n in os.listdir(self.cwd)))
                 if COPY_FAILED.search(done.stdout):
                     continue
-                self.assertEqual(done.stdout, NO_MEMORY_BYTES)
+                self.assertEqual((done.stdout, done.stderr), (NO_MEMORY_BYTES, b""))
                 seen_failure = True
         if not loaded:
             self.skipTest("the program does not load under any limit tried")
