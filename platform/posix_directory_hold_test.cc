@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_directory_test.h"
+#include "platform/posix_temp_directory_test.h"
 
 namespace rp {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/posix_end_signals.h"
 #include "platform/posix_machine.h"
-#include "platform/temp_directory_test.h"
+#include "platform/posix_temp_directory_test.h"
 
 namespace rp {
 namespace {

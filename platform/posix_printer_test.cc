@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/posix_machine.h"
-#include "platform/temp_directory_test.h"
+#include "platform/posix_temp_directory_test.h"
 
 namespace rp {
 namespace {

@@ -1,4 +1,4 @@
-// DOS names on the host file system; see dos_names.h.
+// DOS names on the POSIX file system; see dos_names.h.
 //
 // Choices where the DOS rules have no host counterpart:
 // - ".." of the root is the root, as on the host.

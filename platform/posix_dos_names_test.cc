@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/temp_directory_test.h"
+#include "platform/posix_temp_directory_test.h"
 
 namespace rp {
 namespace {
