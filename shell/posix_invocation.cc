@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "shell/invocation.h"
 #include "shell/messages.h"
-#include "shell/temp_file.h"
+#include "shell/posix_temp_file.h"
 
 namespace rp::shell {
 namespace {

@@ -1,6 +1,6 @@
 """The layers' include directions: every #include of the program's sources
-points to its own folder or to one the table allows, nothing above
-platform/ includes a host header, and no folder holds a loop of units.
+points to its own folder or to one the table allows, only a host's own
+files include its headers, and no folder holds a loop of units.
 
 A unit is a header and its source (x.h and x.cc); a unit depends on another
 of its folder when either of its files includes the other's header. A loop
@@ -29,9 +29,17 @@ ALLOWED = {
     "shell": {"platform"},
 }
 
-# Above platform/ the host stays out of sight: of the headers that end in
-# .h only these may be included in angle brackets.
-ABOVE_PLATFORM_HEADERS = {"emmintrin.h", "gtest/gtest.h", "gmock/gmock.h"}
+# Host headers, the system's headers in angle brackets that end in .h (all
+# but these few, which every host has), are included only by a file named for
+# its host (posix_*, windows_*), and such files stand only in platform/ and
+# shell/. The program's layers know the machine by platform/'s interfaces
+# alone. shell/ is the interpreter, a program of its own beside them: it
+# makes its copy with the host's own file calls (into a temporary file that
+# is renamed over the destination, the data moved by the kernel), which the
+# program's files by handle, in DOS terms, neither offer nor should.
+NOT_HOST_HEADERS = {"emmintrin.h", "gtest/gtest.h", "gmock/gmock.h"}
+HOST_FOLDERS = {"platform", "shell"}
+HOST_PREFIXES = ("posix_", "windows_")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -58,10 +66,13 @@ def problems_in(root):
                         target = header.split("/", 1)[0] if "/" in header else folder
                         if target != folder and target not in ALLOWED[folder]:
                             found.append(f"{where}: {folder}/ may not include \"{header}\"")
-                    elif (folder not in ("platform", "shell") and header.endswith(".h")
-                          and header not in ABOVE_PLATFORM_HEADERS):
-                        found.append(f"{where}: {folder}/ may not include the host header "
-                                     f"<{header}>")
+                    elif header.endswith(".h") and header not in NOT_HOST_HEADERS:
+                        if folder not in HOST_FOLDERS:
+                            found.append(f"{where}: {folder}/ may not include the host header "
+                                         f"<{header}>")
+                        elif not name.startswith(HOST_PREFIXES):
+                            found.append(f"{where}: only a file named for its host "
+                                         f"(posix_*, windows_*) may include <{header}>")
     return found
 
 
@@ -167,7 +178,13 @@ class IncludeDirections(unittest.TestCase):
             os.makedirs(os.path.join(root, "textio"))
             with open(os.path.join(root, "textio", "text.cc"), "w") as f:
                 f.write('#include <unistd.h>\n#include <cstring>\n#include "platform/dos.h"\n')
+            os.makedirs(os.path.join(root, "shell"))
+            for name in ("posix_output.cc", "output.cc"):
+                with open(os.path.join(root, "shell", name), "w") as f:
+                    f.write('#include "shell/output.h"\n\n#include <unistd.h>\n')
             self.assertEqual(problems_in(root), [
+                "shell/output.cc:3: only a file named for its host (posix_*, windows_*) "
+                "may include <unistd.h>",
                 'system/fatal.cc:3: system/ may not include "textio/file_output.h"',
                 "textio/text.cc:1: textio/ may not include the host header <unistd.h>",
             ])

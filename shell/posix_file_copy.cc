@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "shell/temp_file.h"
+#include "shell/posix_temp_file.h"
 
 namespace rp::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/temp_file.h"
+#include "shell/posix_temp_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
