@@ -62,15 +62,29 @@ def require_program():
 # Which cases of a file run: "terminal" only the terminal cases, "no-terminal"
 # only the others, anything else all. A file that holds both runs once for
 # each, so that the cases that need no terminal run where tmux cannot.
+# The other leg's cases are not loaded at all (rather than skipped), so that
+# the summary of the test command counts none of them as left out.
 CASES = os.environ.get("RULEPORT_CASES", "")
 
 
-class Case(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if CASES == "terminal" and not issubclass(cls, TerminalCase):
-            raise unittest.SkipTest("needs no terminal: run with the program tests")
+def _in_this_leg(case_class):
+    if CASES == "terminal":
+        return issubclass(case_class, TerminalCase)
+    if CASES == "no-terminal":
+        return not issubclass(case_class, TerminalCase)
+    return True
 
+
+def _load_this_legs_cases(loader, case_class, _load=unittest.TestLoader.loadTestsFromTestCase):
+    if issubclass(case_class, Case) and not _in_this_leg(case_class):
+        return loader.suiteClass()
+    return _load(loader, case_class)
+
+
+unittest.TestLoader.loadTestsFromTestCase = _load_this_legs_cases
+
+
+class Case(unittest.TestCase):
     def scratch(self):
         directory = tempfile.mkdtemp(prefix="rp-run-")
         self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
@@ -123,8 +137,6 @@ class TerminalCase(Case):
 
     @classmethod
     def setUpClass(cls):
-        if CASES == "no-terminal":
-            raise unittest.SkipTest("needs a terminal: run with the terminal tests")
         reason = tmux.unavailable()
         if reason:
             raise unittest.SkipTest("no terminal to test on: " + reason)
