@@ -5,11 +5,21 @@
 # The package keeps to Debian's policy, so that lintian finds nothing: the
 # manual page, the changelog and the README compressed with gzip -9n, a
 # machine-readable copyright file with the licence, the executables
-# stripped and linked dynamically, with their library dependencies from
-# dpkg-shlibdeps.
+# hardened (cmake/hardening.cmake), stripped of their symbols and of the
+# .comment and .note sections, and linked dynamically, with their library
+# dependencies from dpkg-shlibdeps.
 include(GNUInstallDirs)
 install(TARGETS ruleport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ruleport-shell RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ruleport)
+# The sections that say only which compiler built the executables go, as
+# Debian's dh_strip takes them out.
+if(CMAKE_OBJCOPY)
+  foreach(installed ${CMAKE_INSTALL_BINDIR}/ruleport ${CMAKE_INSTALL_LIBEXECDIR}/ruleport/ruleport-shell)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
 
 # The README's part for users, for the documentation directory.
 set(users_readme ${CMAKE_BINARY_DIR}/users/README.md)

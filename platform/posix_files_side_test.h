@@ -24,7 +24,9 @@ class PosixSide {
   }
   void addDirectory(const std::string& entry) { dir_.makeDirectory(host(entry)); }
   ~PosixSide() {
-    if (asNobody_) (void)seteuid(0);
+    if (asNobody_) {
+      [[maybe_unused]] const int ignored = seteuid(0);
+    }
     unlimitHandles();
   }
   // False where the file stays writable. Root may write any file, so under

@@ -179,12 +179,14 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(shipped.read(), sample.read())
 
     def assert_lintian_clean(self, deb):
-        """Debian's checker finds no error and no warning in the package."""
+        """Debian's checker finds nothing at all in the package: no error,
+        no warning, no information, no pedantic tag (hardened, the needless
+        sections stripped)."""
         if shutil.which("lintian") is None:
             self.skipTest("lintian is not installed (apt-get install lintian)")
-        done = subprocess.run(["lintian", "--fail-on", "none", deb], capture_output=True,
-                              text=True, timeout=600)
-        tags = [line for line in done.stdout.splitlines() if line[:3] in ("E: ", "W: ")]
+        done = subprocess.run(["lintian", "-I", "--pedantic", "--fail-on", "none", deb],
+                              capture_output=True, text=True, timeout=600)
+        tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
         self.assertEqual(tags, [], done.stdout + done.stderr)
 
 
