@@ -96,4 +96,9 @@ Console& windowsConsole() { return theConsole(); }
 
 void console::flushOutput() { theConsole().flush(); }
 
+bool console::outputIsPipe() {
+  static const bool pipe = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+  return pipe;
+}
+
 }  // namespace rp

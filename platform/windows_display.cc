@@ -1,4 +1,6 @@
-// The display on the console's screen buffer.
+// The display on the console's screen buffer: the process's console
+// whenever it has one, also when standard output goes to a file, but never
+// while standard output is a pipe (consoleOutput() below).
 //
 // Rows and columns count from the top left of the window that is visible at
 // the start; its size is the screen's for the whole run (at least 2 rows, at
@@ -62,12 +64,21 @@ struct Found {
 };
 Found gFound;
 
-// Standard output when it is a console.
+// The console's screen buffer that the display works on: standard output
+// when it is the console, else the process's console (CONOUT$), so that
+// output to a file still clears the console; none when standard output is
+// a pipe (console::outputIsPipe()) or the process has no console.
 HANDLE consoleOutput() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return nullptr;
-  return out;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) return out;
+  if (console::outputIsPipe()) return nullptr;
+  HANDLE own = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+  if (own == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetConsoleMode(own, &mode)) return own;
+  CloseHandle(own);
+  return nullptr;
 }
 
 DWORD runningMode(DWORD found) {

@@ -137,6 +137,7 @@ class WindowsHost final : public Host {
     console::finishDisplay();
     console::restoreDisplay();
     console::restoreKeyboard();
+    console::awaitControlEvents();
     ExitProcess(static_cast<UINT>(status));
   }
 

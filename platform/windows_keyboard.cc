@@ -22,8 +22,11 @@
 // Such an event while the interpreter runs is told when arm() puts the key
 // handler back.
 //
-// Without a console as standard input there is no reader; the console's
-// events still reach the key handler. When there is no reader, the console
+// The second and later arm() (after the interpreter) first drops what the
+// console input holds. Without a console as standard input, or with
+// standard output a pipe (whose other end may read the console), there is
+// no reader and the console's modes are left as they are; the console's
+// events still reach the key handler, so Ctrl+C is still the break. When there is no reader, the console
 // is gone or an end was asked for, readKey() returns at once, so that the
 // end is never held up by a keyboard that is gone or by a request to end.
 #include <windows.h>
@@ -68,8 +71,10 @@ std::atomic<bool> gModeNoted{false};
 HANDLE gIn = nullptr;
 DWORD gFoundMode = 0;
 
-// Standard input when it is a console.
+// Standard input when it is a console that the keyboard may read: not
+// while standard output is a pipe, whose other end may read the console.
 HANDLE consoleInput() {
+  if (console::outputIsPipe()) return nullptr;
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return nullptr;
@@ -90,9 +95,24 @@ void tellEnd(KeyHandler handler) {
   handler(gContext.load(), event);
 }
 
+// The thread of the last Ctrl+C or Ctrl+Break event, which
+// console::awaitControlEvents() waits for.
+std::atomic<HANDLE> gEventThread{nullptr};
+
+void noteEventThread() {
+  HANDLE self = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE,
+                       FALSE, 0)) {
+    return;
+  }
+  HANDLE before = gEventThread.exchange(self);
+  if (before != nullptr) CloseHandle(before);
+}
+
 BOOL WINAPI onControl(DWORD type) {
   KeyHandler handler = gHandler.load();
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+    noteEventThread();
     if (handler != nullptr) {
       KeyEvent event;
       event.key = Key::kBreak;
@@ -146,6 +166,10 @@ class WindowsKeyboard final : public Keyboard {
       if (!GetConsoleMode(in_, &gFoundMode)) return;
       gIn = in_;
       gModeNoted.store(true);
+    } else {
+      // Taken back after the interpreter: what was typed meanwhile was the
+      // interpreter's, and never acts here.
+      FlushConsoleInputBuffer(in_);
     }
     SetConsoleMode(in_, runningInputMode(gFoundMode));
     startReader();
@@ -270,6 +294,14 @@ class WindowsKeyboard final : public Keyboard {
 Keyboard& windowsKeyboard() {
   static WindowsKeyboard k;
   return k;
+}
+
+void console::awaitControlEvents() {
+  constexpr DWORD kEventThreadWaitMs = 1000;
+  HANDLE thread = gEventThread.exchange(nullptr);
+  if (thread == nullptr) return;
+  if (GetThreadId(thread) != GetCurrentThreadId()) WaitForSingleObject(thread, kEventThreadWaitMs);
+  CloseHandle(thread);
 }
 
 void console::restoreKeyboard() {

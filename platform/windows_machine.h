@@ -40,6 +40,10 @@ Status statusFromWindowsError(DWORD error);
 // The console, as the display, the keyboard, the console output and the
 // host share it.
 namespace console {
+// Standard output is a pipe (GetFileType), whose other end may be a program
+// that reads the console itself (a pager): the display and the keyboard
+// then leave the console alone (windows_console.cc).
+bool outputIsPipe();
 // Sends what direct console output has collected (windows_console.cc).
 void flushOutput();
 // Shows what the display has collected before console output writes to
@@ -53,6 +57,11 @@ void finishDisplay();
 // handler (windows_display.cc, windows_keyboard.cc).
 void restoreDisplay();
 void restoreKeyboard();
+// Before the process ends: waits (at most a second) until the thread that
+// brought the last Ctrl+C or Ctrl+Break event has gone. Under wine a
+// process that ends while that thread is still leaving is killed, and its
+// exit status lost (windows_keyboard.cc).
+void awaitControlEvents();
 // The console window changed its size: the display draws its cells again
 // (windows_display.cc).
 void redrawDisplay();

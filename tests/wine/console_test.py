@@ -243,6 +243,139 @@ class RunTest(WineTerminalCase):
         self.assert_terminal_as_found(pane)
 
 
+class CopyTest(WineTerminalCase):
+    """Keys typed while the interpreter copies: they belong to it."""
+
+    def slow_copy(self, work, env=None):
+        """ruleport.exe on work/filters.pce with wine's cmd.exe as the
+        interpreter, which pings for three seconds after the copy (the
+        command line comes from a batch file, as it stands). Returns the
+        pane once the interpreter pings."""
+        batch = os.path.join(work, "RUN.BAT")
+        lines = ["set ComSpec=", "set COMSPEC=C:\\windows\\system32\\cmd.exe",
+                 windows_path(PROGRAM) + ' FILTERS.PCE" RULEPORT.FIL & PING 127.0.0.1 & REM X']
+        with open(batch, "wb") as f:
+            f.write(b"".join(b"@" + line.encode() + b"\r\n" for line in lines))
+        pane = self.pane(["cmd.exe", "/c", windows_path(batch)], work, env=env)
+        pane.wait_for_text("Pinging", timeout=START_TIMEOUT)
+        return pane
+
+    def test_keys_typed_during_the_copy_are_dropped(self):
+        # Ctrl+P and Ctrl+S would switch the echo on and hold the run, were
+        # they read once the program takes the console back.
+        work = self.scratch()
+        filters.write(os.path.join(work, "filters.pce"), 100)
+        printer = os.path.join(work, "printer")
+        pane = self.slow_copy(work, env={"LPT1": windows_path(printer)})
+        pane.send_keys("C-p", "C-s", "x")
+        self.assertEqual(self.wait_for_end(pane), 0)
+        self.assertIn("100 rules.", pane.capture())
+        self.assertFalse(os.path.exists(printer), "a Ctrl+P typed during the copy acted")
+        rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(100)])
+        self.assert_terminal_as_found(pane)
+
+    def test_a_key_typed_during_the_copy_does_not_answer_the_prompt(self):
+        # A working copy that begins with Ctrl-Z: error 62 after the copy.
+        work = self.scratch()
+        with open(os.path.join(work, "filters.pce"), "wb") as f:
+            f.write(b"\x1arule R\r\n")
+        pane = self.slow_copy(work)
+        pane.send_keys("x", "y")
+        pane.wait_for_text(PROMPT, timeout=AFTER_KEY_TIMEOUT)
+        # (The message is wider than the row, which may end in its blank.)
+        self.assertIn("Eingabe nach Dateiende in Zeile", "".join(pane.capture()))
+        self.assert_still_waiting(pane, "the prompt")
+        pane.send_keys("z")
+        self.assertEqual(self.wait_for_end(pane), 1)
+        self.assert_terminal_as_found(pane)
+
+    def test_ctrl_c_during_the_copy_stops_the_project_interpreter(self):
+        # The console's Ctrl+C event reaches the interpreter, which removes
+        # its partial copy and ends with a failure: the run ends with
+        # "Datei nicht gefunden" and the older working copy stays as it was.
+        # A large sparse filter file keeps the copy going long enough.
+        work = self.scratch()
+        stale = b"stale working copy\r\n"
+        with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+            f.write(stale)
+        big = os.path.join(self.scratch(), "big.pce")
+        with open(big, "wb") as f:
+            f.truncate(3 << 30)
+        pane = self.pane([PROGRAM, windows_path(big)], work)
+
+        def copying():
+            return any(name.endswith(".tmp") and runs.size(os.path.join(work, name)) > 0
+                       for name in os.listdir(work))
+        self.wait_until(copying, "the copy never starts", timeout=START_TIMEOUT)
+        pane.send_keys("C-c")
+        pane.wait_for_text(PROMPT, timeout=AFTER_KEY_TIMEOUT)
+        text = [line for line in lines(pane) if line]
+        self.assertEqual(text[:3], BANNER_ROWS)
+        self.assertRegex(text[-2], runs.location("Datei nicht gefunden"))
+        pane.send_keys("x")
+        self.assertEqual(self.wait_for_end(pane), 1)
+        self.assertEqual(sorted(os.listdir(work)), ["RULEPORT.FIL"])
+        self.assertEqual(self.read(work, "RULEPORT.FIL"), stale)
+        self.assert_terminal_as_found(pane)
+
+
+class RedirectedTest(WineTerminalCase):
+    """Standard output to a file or a pipe, from a shell in the pane."""
+
+    def shell_pane(self, command, argv, cwd, env=None):
+        variables = self.variables()
+        variables.update(env or {})
+        return runs.TerminalCase.pane(self, ["/bin/sh", "-c", command, wine.WINE] + argv, cwd,
+                                      env=variables)
+
+    def test_output_to_a_file_still_clears_the_console(self):
+        # What stood on the console before the run is gone: the clear works
+        # on the console, while the screen's text goes to the file.
+        work = self.scratch()
+        filters.write(os.path.join(work, "filters.pce"), 2)
+        command = 'printf "before the run\\n"; exec "$0" "$@" >screen.out'
+        pane = self.shell_pane(command, [PROGRAM, "filters.pce"], work)
+        self.assertEqual(self.wait_for_end(pane), 0)
+        self.assertEqual(pane.capture(), [""] * HEIGHT)
+        self.assertEqual(pane.cursor(), (1, 1))
+        self.assertIn(b"\r\n**\r\n2 rules.\r\n", self.read(work, "screen.out"))
+        self.assert_terminal_as_found(pane)
+
+    def test_output_to_a_pipe_leaves_the_console_to_the_other_end(self):
+        # No clear and no keys of the program's own: Ctrl+S holds nothing,
+        # Ctrl+P prints nothing; the console's Ctrl+C is the break, with no
+        # prompt, since the console is not interactive.
+        work = self.scratch()
+        printer = os.path.join(work, "printer")
+        table = os.path.join(work, "RULEPORT.CSV")
+        # The terminal is in its own mode: Ctrl+C is SIGINT for the pane's
+        # processes, which wine makes the console's Ctrl+C event. The
+        # shells wait on, and the reader at the other end ignores it, as a
+        # pager does.
+        command = ('trap : INT; printf "before the run\\n";'
+                   ' { trap : INT; "$0" "$@"; echo $? >status; } | (trap "" INT; exec cat >screen.out);'
+                   ' while :; do sleep 1; done')
+        pane = self.shell_pane(command, [PROGRAM, windows_path(long_filter_file())], work,
+                               env={"LPT1": windows_path(printer)})
+        self.wait_until(lambda: runs.size(table) > 0, "the run never converts",
+                        timeout=START_TIMEOUT)
+        for key in ["C-s", "C-p"]:
+            pane.send_keys(key)
+            self.assert_grows(table, key)
+        self.assertFalse(os.path.exists(printer), "the printer echo is on")
+        pane.send_keys("C-c")
+        status = os.path.join(work, "status")
+        self.wait_until(lambda: runs.size(status) > 0, "Ctrl+C does not end the run",
+                        timeout=AFTER_KEY_TIMEOUT)
+        self.assertEqual(self.read(work, "status"), b"1\n")
+        out = self.read(work, "screen.out")
+        self.assertRegex(out, rb"\*" + re.escape(BREAK.encode()) + rb"$")
+        self.assertEqual(pane.capture()[0], "before the run")
+        rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+
+
 class LongRunTest(WineTerminalCase):
     def start(self, env=None):
         """A run of LONG_RUN rules, converting when this returns."""
