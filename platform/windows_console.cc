@@ -2,7 +2,8 @@
 //
 // To a console the bytes are shown as their code page 437 glyphs, the
 // display's (BEL, BS, TAB, LF and CR still act), written with WriteConsoleW; to
-// anything else (a file, a pipe, NUL) they go out unchanged with WriteFile.
+// anything else (a file, a pipe, NUL) they go out unchanged with WriteFile,
+// waited for when a pipe in no-wait mode is full (windows_write_all.h).
 // Bytes are collected and sent when the buffer is full, at flush(), and
 // before the display, the interpreter or the end write anything.
 #include <cstring>
@@ -10,20 +11,10 @@
 
 #include "platform/windows_glyphs.h"
 #include "platform/windows_machine.h"
+#include "platform/windows_write_all.h"
 
 namespace rp {
 namespace {
-
-// Writes all of bytes to h; errors end the write silently.
-void writeAllBytes(HANDLE h, const char* bytes, size_t n) {
-  while (n > 0) {
-    DWORD put = 0;
-    const DWORD piece = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-    if (!WriteFile(h, bytes, piece, &put, nullptr) || put == 0) return;
-    bytes += put;
-    n -= put;
-  }
-}
 
 // Shows bytes on the console h as the display's glyphs (windows_glyphs.h);
 // BEL, BS, TAB, LF and CR act.
@@ -74,7 +65,7 @@ class WindowsConsole final : public Console {
     if (toConsole_) {
       writeGlyphs(out_, std::string_view(buffer_, n));
     } else {
-      writeAllBytes(out_, buffer_, n);
+      writeAllToHandle(out_, buffer_, n);  // a failed write ends it silently
     }
   }
 

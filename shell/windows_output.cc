@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/windows_write_all.h"
 #include "shell/output.h"
 
 namespace rp::shell {
@@ -26,13 +27,7 @@ void writeMessageLine(std::string_view text) {
   }
   std::string line(text);
   line += "\r\n";
-  for (size_t done = 0; done < line.size();) {
-    DWORD put = 0;
-    if (!WriteFile(out, line.data() + done, static_cast<DWORD>(line.size() - done), &put, nullptr) || put == 0) {
-      return;
-    }
-    done += put;
-  }
+  writeAllToHandle(out, line.data(), line.size());
 }
 
 }  // namespace rp::shell
