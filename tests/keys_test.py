@@ -122,38 +122,23 @@ class PrinterEchoTest(KeyCase):
         self.assert_printed_marks(printer)
 
     def test_a_printer_that_cannot_be_written_ends_the_run(self):
-        # (case, how the printer is made in a scratch directory, message).
-        # A FIFO with nobody or an idle reader at its other end is a printer
-        # that is not ready: the run ends with error 24, never waits for
-        # good; any other failure is error 57.
-        def missing(directory):
-            return os.path.join(directory, "no such folder", "printer")
-
-        def fifo(directory):
-            path = os.path.join(directory, "printer")
-            os.mkfifo(path)
-            return path
-
+        # A FIFO whose reader reads nothing is not ready either: the run
+        # never waits for good.
         def idle_reader(directory):
-            path = fifo(directory)
+            path = runs.printer_fifo(directory)
             reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
             self.addCleanup(os.close, reader)
             return path
 
-        cases = [("no such folder", missing, "Geräte-E/A-Fehler"),
-                 ("a FIFO with no reader", fifo, "Laufzeitfehler am Gerät"),
-                 ("a FIFO whose reader reads nothing", idle_reader, "Laufzeitfehler am Gerät")]
+        cases = runs.PRINTER_FAILURES + [
+            ("a FIFO whose reader reads nothing", idle_reader, "Laufzeitfehler am Gerät")]
         for name, make, message in cases:
             with self.subTest(name):
                 printer = make(self.scratch())
                 pane, feed = self.start(env={"LPT1": printer})
                 pane.send_keys("C-p")
                 pane.wait_for_text(runs.PROMPT, timeout=20)
-                # The message begins on the row after the marks.
-                text = [line for line in runs.lines(pane) if line]
-                self.assertRegex(text[-3], r"^\*+$")
-                self.assertRegex(text[-2], runs.location(message))
-                self.assertEqual(text[-1], runs.PROMPT)
+                self.assert_failed_echo([line for line in runs.lines(pane) if line], message)
                 pane.send_keys("x")
                 self.assertEqual(pane.wait_for_end(), 1)
                 self.assert_terminal_as_found(pane)

@@ -84,6 +84,23 @@ def _load_this_legs_cases(loader, case_class, _load=unittest.TestLoader.loadTest
 unittest.TestLoader.loadTestsFromTestCase = _load_this_legs_cases
 
 
+def printer_fifo(directory):
+    """A FIFO in directory with nobody at its other end, to be the printer."""
+    path = os.path.join(directory, "printer")
+    os.mkfifo(path)
+    return path
+
+
+# (case, how the printer is made in a directory, message): printers that
+# cannot be written. A FIFO with nobody at its other end is a printer that
+# is not ready, error 24; any other failure is error 57.
+PRINTER_FAILURES = [
+    ("no such folder", lambda directory: os.path.join(directory, "no such folder", "printer"),
+     "Geräte-E/A-Fehler"),
+    ("a FIFO with no reader", printer_fifo, "Laufzeitfehler am Gerät"),
+]
+
+
 class Case(unittest.TestCase):
     def scratch(self):
         directory = tempfile.mkdtemp(prefix="rp-run-")
@@ -118,6 +135,14 @@ class Case(unittest.TestCase):
         for piece in (pieces[0], pieces[-1]):
             self.assertEqual(piece, b"*" * len(piece))
             self.assertLessEqual(len(piece), width)
+
+    def assert_failed_echo(self, text, message):
+        """text, the screen's lines that are not empty, ends with the
+        message of a failed printer echo on the row after the marks, and
+        the prompt."""
+        self.assertRegex(text[-3], r"^\*+$")
+        self.assertRegex(text[-2], location(message))
+        self.assertEqual(text[-1], PROMPT)
 
     def assert_held(self, path, what):
         """path stops growing and then stays as it is for a second."""

@@ -463,35 +463,18 @@ class LongRunTest(WineTerminalCase):
         self.assert_printed_marks(printer)
 
     def test_a_printer_that_cannot_be_written_ends_the_run(self):
-        # (case, how the printer is made in a scratch directory, message).
         # Wine opens a FIFO with no reader and fills it: then it takes
-        # nothing, a printer that is not ready after five seconds. Any
-        # other failure is error 57.
-        def missing(directory):
-            return os.path.join(directory, "no such folder", "printer")
-
-        def fifo(directory):
-            path = os.path.join(directory, "printer")
-            os.mkfifo(path)
-            return path
-
-        cases = [("no such folder", missing, "Geräte-E/A-Fehler"),
-                 ("a FIFO with no reader", fifo, "Laufzeitfehler am Gerät")]
-        for name, make, message in cases:
+        # nothing, a printer that is not ready after five seconds.
+        for name, make, message in runs.PRINTER_FAILURES:
             with self.subTest(name):
                 printer = make(self.scratch())
                 pane = self.start(env={"LPT1": windows_path(printer)})
                 pane.send_keys("C-p")
                 pane.wait_for_text(PROMPT, timeout=AFTER_KEY_TIMEOUT)
-                # The message begins on the row after the marks.
-                text = [line for line in lines(pane) if line]
-                self.assertRegex(text[-3], r"^\*+$")
-                self.assertRegex(text[-2], runs.location(message))
-                self.assertEqual(text[-1], PROMPT)
+                self.assert_failed_echo([line for line in lines(pane) if line], message)
                 pane.send_keys("x")
                 self.assertEqual(self.wait_for_end(pane), 1)
                 self.assert_terminal_as_found(pane)
-
 
 def skip_reason():
     if not os.path.exists(PROGRAM) or not os.path.exists(DEMO):
