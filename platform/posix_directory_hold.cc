@@ -25,7 +25,7 @@ bool outOfResources(int err) {
 }  // namespace
 
 DirectoryHold holdBySocket(dev_t device, ino_t inode) {
-#if defined(__linux__)
+#if RULEPORT_HAVE_ABSTRACT_SOCKETS
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return outOfResources(errno) ? DirectoryHold::kNoResources : DirectoryHold::kNone;
   sockaddr_un address{};
@@ -68,7 +68,7 @@ DirectoryHold holdByLock() {
 }
 
 DirectoryHold holdWorkingDirectory() {
-#if defined(__linux__) && !defined(RULEPORT_DIRECTORY_LOCK_ONLY)
+#if RULEPORT_HAVE_ABSTRACT_SOCKETS
   struct stat here;
   if (::stat(".", &here) == 0) {
     const DirectoryHold hold = holdBySocket(here.st_dev, here.st_ino);

@@ -13,8 +13,8 @@ enum class DirectoryHold {
 };
 
 // Takes the hold on the working directory the way this host does best:
-// holdBySocket() on Linux, holdByLock() elsewhere (and where the build
-// defines RULEPORT_DIRECTORY_LOCK_ONLY, or the socket is refused).
+// holdBySocket() where the host has abstract sockets (Linux), holdByLock()
+// elsewhere, in a build of the fallbacks, and where the socket is refused.
 DirectoryHold holdWorkingDirectory();
 
 // Binds an abstract-namespace unix socket named by the directory's device

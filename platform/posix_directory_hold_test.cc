@@ -27,6 +27,11 @@ TEST(DirectoryHold, ASocketHoldKeepsOthersOutUntilItsProcessIsKilled) {
   // Numbers of no real directory, so that no other run is met.
   const dev_t device = 0x7e57;
   const ino_t inode = static_cast<ino_t>(getpid()) << 8;
+#if !RULEPORT_HAVE_ABSTRACT_SOCKETS
+  // Without abstract sockets the socket holds nothing.
+  EXPECT_EQ(holdBySocket(device, inode), DirectoryHold::kNone);
+  return;
+#endif
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t holder = fork();

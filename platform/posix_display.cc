@@ -14,7 +14,6 @@
 // hideCursor() until showCursor(), release() or the end. The cursor shape is
 // the terminal's own: it is neither read nor changed. The size is read once,
 // at the start (at least 2 rows, at most 4096 rows and columns).
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -27,6 +26,7 @@
 #include "platform/posix_cursor_reports.h"
 #include "platform/posix_plain_display.h"
 #include "platform/posix_terminal.h"
+#include "platform/posix_wait.h"
 #include "platform/vt_screen.h"
 #include "platform/vt_sequences.h"
 
@@ -38,7 +38,7 @@ constexpr int kCursorReportTimeoutMs = 200;
 constexpr int kMaxSide = 4096;
 
 // A clock of a few milliseconds' resolution is enough, and cheap.
-#ifdef CLOCK_MONOTONIC_COARSE
+#if RULEPORT_HAVE_COARSE_CLOCK
 constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
 #else
 constexpr clockid_t kClock = CLOCK_MONOTONIC;
@@ -252,8 +252,8 @@ bool readReportDirectly(int fd, int* row, int* column) {
   while (!found && got < sizeof reply) {
     long left = (deadline - nowNs()) / 1'000'000L;
     if (left <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
+    bool readable = false;
+    int ready = waitForInput(&fd, &readable, 1, static_cast<int>(left));
     if (ready < 0) continue;  // EINTR: the deadline still holds
     if (ready == 0) break;
     ssize_t n = ::read(fd, reply + got, 1);

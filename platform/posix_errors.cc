@@ -38,10 +38,12 @@ Status statusFromErrno(int err) {
     case ENXIO:
     case ENODEV:
       return Status::criticalError(CriticalError::kUnknownUnit);
+#if RULEPORT_HAVE_MEDIUM_ERRORS
     case ENOMEDIUM:
       return Status::criticalError(CriticalError::kDriveNotReady);
     case EMEDIUMTYPE:
       return Status::criticalError(CriticalError::kUnknownMedia);
+#endif
     case EPIPE:
       return Status::criticalError(CriticalError::kWriteFault);
     default:

@@ -12,8 +12,9 @@ namespace rp {
 //   opening (ENOSPC, EDQUOT, EFBIG, EOVERFLOW) 5; EBADF 6; ENOMEM 8;
 //   ENOEXEC 11; ETXTBSY, EBUSY 32;
 //   critical errors: EROFS write-protected, ENXIO and ENODEV invalid unit,
-//   ENOMEDIUM drive not ready, EMEDIUMTYPE unrecognised medium, EPIPE write
-//   fault, EIO and every other error general failure.
+//   ENOMEDIUM drive not ready, EMEDIUMTYPE unrecognised medium (where the
+//   host has them), EPIPE write fault, EIO and every other error general
+//   failure.
 // A full disk met while writing is not an error but a short write; the
 // caller handles that before asking here.
 Status statusFromErrno(int err);

@@ -38,8 +38,13 @@ TEST(PosixErrors, EachHostErrorAsADosUserKnowsIt) {
       {"EROFS", EROFS, 0, CriticalError::kWriteProtected},
       {"ENXIO", ENXIO, 0, CriticalError::kUnknownUnit},
       {"ENODEV", ENODEV, 0, CriticalError::kUnknownUnit},
+#if RULEPORT_HAVE_MEDIUM_ERRORS
       {"ENOMEDIUM", ENOMEDIUM, 0, CriticalError::kDriveNotReady},
       {"EMEDIUMTYPE", EMEDIUMTYPE, 0, CriticalError::kUnknownMedia},
+#elif defined(ENOMEDIUM)
+      // A build without them takes them as every other error.
+      {"ENOMEDIUM, not mapped", ENOMEDIUM, 0, CriticalError::kGeneralFailure},
+#endif
       {"EPIPE", EPIPE, 0, CriticalError::kWriteFault},
       {"EIO", EIO, 0, CriticalError::kGeneralFailure},
       {"EINVAL, as every other", EINVAL, 0, CriticalError::kGeneralFailure},

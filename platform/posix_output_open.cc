@@ -13,12 +13,16 @@
 namespace rp {
 namespace {
 
-#if defined(O_PATH)
+#if RULEPORT_HAVE_O_PATH
 constexpr int kLookOnly = O_PATH;  // opens nothing: no device acts, no FIFO waits
+constexpr bool kLookNeedsRead = false;
 #elif defined(O_SEARCH)
 constexpr int kLookOnly = O_SEARCH;
+constexpr bool kLookNeedsRead = false;
 #else
+// A directory that can be entered but not read is then reached by its path.
 constexpr int kLookOnly = O_RDONLY;
+constexpr bool kLookNeedsRead = true;
 #endif
 constexpr int kCommon = O_CLOEXEC | O_NOCTTY;
 // A planted entry put in between can never make an open wait.
@@ -62,8 +66,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Where the entry is reached from: its directory's descriptor and its own
-// name, or (with no descriptor to spare) the working directory and the
-// whole path.
+// name, or (with no descriptor to spare, or a directory that cannot be
+// looked at without reading it) the working directory and the whole path.
 struct Place {
   int dir = AT_FDCWD;
   const char* name = nullptr;
@@ -74,7 +78,7 @@ struct Place {
 // spare, *look holds that inode for the open that follows. False with errno
 // set otherwise.
 bool lookAt(Place at, bool follow, struct stat* info, Fd* look) {
-#if defined(O_PATH)
+#if RULEPORT_HAVE_O_PATH
   look->fd = openAtRetrying(at.dir, at.name, O_PATH | kCommon | (follow ? 0 : O_NOFOLLOW));
   if (look->fd >= 0) return ::fstat(look->fd, info) == 0;
   if (!outOfDescriptors(errno)) return false;
@@ -103,7 +107,7 @@ Status finishOpen(Fd* fd, const struct stat* checked, int* out) {
 Status openLookedAt(const std::string& path, bool link, int access, Fd* look,
                     const struct stat& checked, int* out) {
   Fd fd;
-#if defined(O_PATH)
+#if RULEPORT_HAVE_O_PATH
   if (look->fd >= 0) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", look->fd);
@@ -161,7 +165,7 @@ Status openOutputFile(const std::string& hostPath, bool readToo, bool create, in
   Place at{dir.fd, name.c_str()};
   struct stat dirInfo;
   if (dir.fd < 0) {
-    if (!outOfDescriptors(errno)) {
+    if (!outOfDescriptors(errno) && !(kLookNeedsRead && errno == EACCES)) {
       return errno == ENOENT ? Status::dosError(dos::kPathNotFound) : statusFromErrno(errno);
     }
     at = Place{AT_FDCWD, hostPath.c_str()};

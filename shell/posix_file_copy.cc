@@ -109,11 +109,29 @@ CopyOutcome copyThroughBuffer(int in, int out) {
   }
 }
 
+// Copies up to n bytes of in onto out in the kernel, at *inAt and *outAt
+// (moved on) or, when they are nullptr, at and moving the files' offsets.
+// -1 with errno ENOSYS where the host has no such copy.
+ssize_t kernelCopy(int in, off_t* inAt, int out, off_t* outAt, size_t n) {
+#if RULEPORT_HAVE_COPY_FILE_RANGE
+  if (inAt == nullptr) return copy_file_range(in, nullptr, out, nullptr, n, 0);
+  loff_t from = *inAt, to = *outAt;
+  const ssize_t copied = copy_file_range(in, &from, out, &to, n, 0);
+  *inAt = static_cast<off_t>(from);
+  *outAt = static_cast<off_t>(to);
+  return copied;
+#else
+  (void)in, (void)inAt, (void)out, (void)outAt, (void)n;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 // Copies all of in onto out, in the kernel where it can.
 CopyOutcome copyBytes(int in, int out) {
   bool copiedAny = false;
   for (;;) {
-    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+    const ssize_t n = kernelCopy(in, nullptr, out, nullptr, size_t{1} << 30);
     if (n > 0) {
       copiedAny = true;
       continue;
@@ -128,11 +146,12 @@ CopyOutcome copyBytes(int in, int out) {
   }
 }
 
+#if RULEPORT_HAVE_SEEK_DATA
 // Copies length bytes at offset from of in onto the same offset of out.
 CopyOutcome copySegment(int in, int out, off_t from, off_t length) {
-  loff_t inAt = from, outAt = from;
+  off_t inAt = from, outAt = from;
   while (length > 0) {
-    const ssize_t n = copy_file_range(in, &inAt, out, &outAt, static_cast<size_t>(length), 0);
+    const ssize_t n = kernelCopy(in, &inAt, out, &outAt, static_cast<size_t>(length));
     if (n > 0) {
       length -= n;
       continue;
@@ -158,12 +177,17 @@ CopyOutcome copySegment(int in, int out, off_t from, off_t length) {
   }
   return CopyOutcome::kCopied;
 }
+#endif
 
 // Copies a sparse file (fewer blocks on the disk than its size needs) data
 // segment by data segment, so that its holes stay holes in the copy. False
 // in *done where the host cannot tell the holes: nothing has been written.
 CopyOutcome copyKeepingHoles(int in, int out, const struct stat& info, bool* done) {
   *done = false;
+#if !RULEPORT_HAVE_SEEK_DATA
+  (void)in, (void)out, (void)info;
+  return CopyOutcome::kCopied;
+#else
   if (static_cast<off_t>(info.st_blocks) * 512 >= info.st_size) return CopyOutcome::kCopied;
   off_t at = 0;
   for (;;) {
@@ -189,6 +213,7 @@ CopyOutcome copyKeepingHoles(int in, int out, const struct stat& info, bool* don
   if (fstat(in, &now) != 0) return CopyOutcome::kReadError;
   if (ftruncate(out, now.st_size) != 0) return writeFailure(errno);
   return CopyOutcome::kCopied;
+#endif
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ trap 'rm -rf "$report"' EXIT
 STAGES=(
   "unit:unit tests"
   "clang:clang unit tests"
-  "portable:portable build"
+  "fallbacks:fallbacks build"
   "program:program tests"
   "terminal:terminal tests"
   "sanitize:sanitizer build"
@@ -171,20 +171,21 @@ stage_clang() {
   tests_in build-clang "Unit tests" unit
 }
 
-# The unit and program tests again, with the portable twins of the SSE2
-# scanning paths built in their place.
-stage_portable() {
-  configure build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEPORT_PORTABLE_SCAN=ON \
-    || return 1
+# The unit and program tests again, with the portable fallback of every
+# host feature (cmake/host_features.cmake) and the portable twins of the
+# SSE2 scanning paths built in their place: what a host without them runs.
+stage_fallbacks() {
+  configure build-fallbacks -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEPORT_HOST_FALLBACKS=ON \
+    -DRULEPORT_PORTABLE_SCAN=ON || return 1
   local labels=() kind label reason
   for kind in "Unit tests:unit" "Program tests:program"; do
     label=${kind#*:}
     kind=${kind%:*}
-    reason=$(sed -n "s/^-- $kind not configured: //p" "$report/configure.build-portable" | head -1)
+    reason=$(sed -n "s/^-- $kind not configured: //p" "$report/configure.build-fallbacks" | head -1)
     if [ -n "$reason" ]; then skipped_case "$label tests" "$reason"; else labels+=("$label"); fi
   done
   if [ ${#labels[@]} -eq 0 ]; then left_out "no tests configured (see above)"; return 0; fi
-  run_ctest build-portable "${labels[@]}"
+  run_ctest build-fallbacks "${labels[@]}"
 }
 
 # The same tests again, built with AddressSanitizer and

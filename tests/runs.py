@@ -53,6 +53,21 @@ for name in ("COMSPEC", "LPT1"):
 NO_COPY = shutil.which("true") or "/bin/true"
 
 
+def host_has(feature):
+    """Whether the build under test has the host feature (the names of
+    cmake/host_features.cmake, e.g. "abstract_sockets"); a build of the
+    portable fallbacks has none. ctest passes the build's list; run by hand,
+    the build's cache says whether it is such a build."""
+    features = os.environ.get("RULEPORT_HOST_FEATURES")
+    if features is not None:
+        return feature in features.split()
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+            return "RULEPORT_HOST_FALLBACKS:BOOL=ON" not in cache.read()
+    except OSError:
+        return True
+
+
 def require_program():
     if not os.access(PROGRAM, os.X_OK):
         print("skipped: no %s" % PROGRAM, file=sys.stderr)

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import other_user  # noqa: E402
+import runs  # noqa: E402
 
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 SHELL = os.path.abspath(os.path.join(BUILD, "ruleport-shell"))
@@ -119,7 +120,9 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.command("copy sparse RULEPORT.FIL"), (0, COPIED))
         copy = os.stat(self.path("RULEPORT.FIL"))
         self.assertEqual(copy.st_size, size)
-        self.assertLess(copy.st_blocks * 512, 4 * allocated + (1 << 20))
+        # A host that cannot tell the holes (no SEEK_DATA) writes them out.
+        if runs.host_has("seek_data"):
+            self.assertLess(copy.st_blocks * 512, 4 * allocated + (1 << 20))
         with open(self.path("RULEPORT.FIL"), "rb") as f:
             for offset, data in pieces.items():
                 f.seek(offset)

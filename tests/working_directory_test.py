@@ -210,6 +210,18 @@ class OneRunPerDirectoryTest(runs.Case):
         for name in ("", "OTHER.PCE", "RULEPORT.FIL"):
             os.chown(os.path.join(cwd, name), NOBODY, -1)
         os.chmod(cwd, 0o311)
+        if not runs.host_has("abstract_sockets"):
+            # The directory lock needs a directory that can be read: the run
+            # converts unheld, and says so.
+            feed.close()
+            os.remove(os.path.join(cwd, "RULEPORT.FIL"))
+            done = subprocess.run([os.path.join(folder, "ruleport"), "OTHER.PCE"], cwd=cwd,
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  preexec_fn=other_user.become_nobody, timeout=30)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            self.assertIn(b"the host offers no hold here", done.stderr)
+            self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
+            return
         first = subprocess.Popen([os.path.join(folder, "ruleport"), "filters.pce"], cwd=cwd,
                                  env=dict(os.environ, COMSPEC=runs.NO_COPY),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -249,6 +261,13 @@ class OneRunPerDirectoryTest(runs.Case):
         done = subprocess.run([flock, cwd, PROGRAM, "filters.pce"], cwd=cwd,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, start_new_session=True, timeout=30)
+        if not runs.host_has("abstract_sockets"):
+            # Held by the directory lock alone, the run meets the user's own.
+            self.assertEqual(done.returncode, 1, done.stdout)
+            self.assertRegex(done.stdout, rb"\A\r\nZugriff nicht gestattet" +
+                             runs.LOCATION.encode() + rb"\r\n\Z")
+            self.assertFalse(os.path.exists(os.path.join(cwd, "RULEPORT.CSV")))
+            return
         self.assertEqual(done.returncode, 0, done.stdout)
         self.assertEqual(done.stderr, b"")
         self.assertEqual(self.read(cwd, "RULEPORT.CSV"), ONE_ROW)
