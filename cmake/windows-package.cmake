@@ -24,4 +24,6 @@ set(CPACK_PACKAGE_NAME ruleport)
 set(CPACK_PACKAGE_VENDOR "RULEPORT contributors")
 set(CPACK_SYSTEM_NAME windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The executables go out without their debug sections.
+set(CPACK_STRIP_FILES TRUE)
 include(CPack)

@@ -17,6 +17,7 @@ import windows_runs as wr  # noqa: E402
 import messages_documented_test as documented  # noqa: E402
 
 CPACK = os.environ.get("RULEPORT_CPACK") or shutil.which("cpack") or "cpack"
+OBJDUMP = shutil.which("x86_64-w64-mingw32-objdump")
 FILES = ["LICENSE.txt", "MANUAL.txt", "README.txt", "filters.pce", "ruleport-shell.exe",
          "ruleport.exe"]
 BOM = b"\xef\xbb\xbf"
@@ -87,6 +88,29 @@ class PackageTest(wr.Case):
         for linux_only in ("/usr/libexec", "TERM", "/dev/lp0", "kill", "/usr/share"):
             with self.subTest(linux_only=linux_only):
                 self.assertNotIn(linux_only, manual)
+
+    def test_the_executables_are_stripped_and_carry_their_version_and_manifest(self):
+        if OBJDUMP is None:
+            self.skipTest("x86_64-w64-mingw32-objdump is not installed")
+        directory = self.unpacked()
+        for name in ("ruleport.exe", "ruleport-shell.exe"):
+            with self.subTest(name):
+                path = os.path.join(directory, name)
+                headers = subprocess.run([OBJDUMP, "-h", path], check=True, capture_output=True).stdout
+                self.assertNotIn(b".debug", headers)
+                self.assertIn(b".rsrc", headers)
+                table = subprocess.run([OBJDUMP, "-p", path], check=True, capture_output=True).stdout
+                # Resource types 16 (the version) and 24 (the manifest), one each.
+                self.assertRegex(table, rb"Entry: ID: 0x000010, ")
+                self.assertRegex(table, rb"Entry: ID: 0x000018, ")
+                with open(path, "rb") as f:
+                    data = f.read()
+                for text in ("RULEPORT contributors", "MIT licence", "ProductName", "1.0"):
+                    self.assertIn(text.encode("utf-16-le"), data, text)
+                for text in (b"<activeCodePage", b">UTF-8</activeCodePage>", b"<longPathAware",
+                             b"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
+                             b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"):  # Windows 10 and 11
+                    self.assertIn(text, data, text)
 
     def test_ruleport_runs_from_the_unpacked_directory_alone(self):
         program = os.path.join(self.unpacked(), "ruleport.exe")
