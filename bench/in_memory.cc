@@ -45,7 +45,7 @@ class MemoryFiles final : public Files {
 
   size_t written = 0;
 
-  char currentDrive() override { return 'C'; }
+  std::string currentDrive() override { return "C:"; }
   std::string currentDirectory() override { return "\\WORK"; }
   Status open(std::string_view, Access, Handle* handle) override {
     *handle = kInput;

@@ -4,6 +4,7 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "system/end_state.h"
@@ -17,11 +18,11 @@ namespace rp {
 namespace {
 
 constexpr std::string_view kComspec = "COMSPEC=";
-constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 
 // The value of the first entry that begins with exactly "COMSPEC=", up to
-// its zero byte; an empty entry ends the environment.
-std::string interpreterPath(Host& host) {
+// its zero byte; an empty entry ends the environment. Nothing without one:
+// then "\COMMAND.COM", the system's own interpreter, makes the copy.
+std::optional<std::string> interpreterPath(Host& host) {
   for (const std::string& entry : host.environment()) {
     if (entry.empty()) break;
     std::string_view bytes(entry.data(), std::min(entry.size(), entry.find('\0')));
@@ -29,7 +30,7 @@ std::string interpreterPath(Host& host) {
       return std::string(bytes.substr(kComspec.size()));
     }
   }
-  return std::string(kDefaultInterpreter);
+  return std::nullopt;
 }
 
 // Gives the fault handlers and the keyboard back for the time the
@@ -71,7 +72,7 @@ void takeBack(TextIo& p, const TakenOver& given) {
 
 int runCommandLine(TextIo& p, Text command) {
   if (command.size() > kMaxCommandLength) raiseFatal(p, error::kIllegalFunctionCall);
-  const std::string path = interpreterPath(p.machine.host);
+  const std::optional<std::string> path = interpreterPath(p.machine.host);
 
   const TakenOver given = handOver(p);
   int exitStatus = 0;

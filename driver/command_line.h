@@ -10,8 +10,9 @@ struct TextIo;
 constexpr size_t kMaxCommandLength = 124;
 
 // Runs command behind "/C" in the interpreter named by COMSPEC (the first
-// environment entry that begins with exactly "COMSPEC=") or "\COMMAND.COM",
-// and waits for it. While it runs, the fault handlers and the keyboard
+// environment entry that begins with exactly "COMSPEC=", run as named) or,
+// without one, in the system's own interpreter that "\COMMAND.COM" stands
+// for (Host::execute()), and waits for it. While it runs, the fault handlers and the keyboard
 // watch are given back and the display is released with the cursor at the
 // screen writer's position; afterwards all of it is taken back, the screen
 // writer goes on where the interpreter left the cursor, and a cursor left on

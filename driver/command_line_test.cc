@@ -60,22 +60,25 @@ TEST(RunCommandLine, PassesTheCommandBytesUnchanged) {
 }
 
 TEST(RunCommandLine, FindsTheInterpreterByComspecByteForByte) {
+  const std::optional<std::string> own;  // the system's own interpreter
   struct Case {
     const char* name;
     std::vector<std::string> env;
-    std::string program;
+    std::optional<std::string> program;
   } cases[] = {
       {"COMSPEC", {"PATH=C:\\DOS", "COMSPEC=D:\\4DOS.COM"}, "D:\\4DOS.COM"},
       {"the first of two", {"COMSPEC=A.COM", "COMSPEC=B.COM"}, "A.COM"},
-      {"lower case is another name", {"comspec=C:\\X.COM"}, "\\COMMAND.COM"},
-      {"mixed case", {"ComSpec=C:\\X.COM"}, "\\COMMAND.COM"},
-      {"a longer name", {"COMSPECS=C:\\X.COM"}, "\\COMMAND.COM"},
-      {"a blank before the =", {"COMSPEC =C:\\X.COM"}, "\\COMMAND.COM"},
-      {"none", {}, "\\COMMAND.COM"},
+      {"lower case is another name", {"comspec=C:\\X.COM"}, own},
+      {"mixed case", {"ComSpec=C:\\X.COM"}, own},
+      {"a longer name", {"COMSPECS=C:\\X.COM"}, own},
+      {"a blank before the =", {"COMSPEC =C:\\X.COM"}, own},
+      {"none", {}, own},
       {"an empty value", {"COMSPEC="}, ""},
       {"the value's own = and blanks", {"COMSPEC= C:\\A=B.COM "}, " C:\\A=B.COM "},
-      {"behind the empty entry that ends the block", {"PATH=X", "", "COMSPEC=A.COM"},
-       "\\COMMAND.COM"},
+      {"behind the empty entry that ends the block", {"PATH=X", "", "COMSPEC=A.COM"}, own},
+      // A COMSPEC that names the root's COMMAND.COM is run as named.
+      {"the fallback's name given", {"COMSPEC=\\COMMAND.COM"}, "\\COMMAND.COM"},
+      {"another drive's COMMAND.COM", {"COMSPEC=D:\\COMMAND.COM"}, "D:\\COMMAND.COM"},
   };
   for (const Case& c : cases) {
     Started s;
@@ -84,6 +87,19 @@ TEST(RunCommandLine, FindsTheInterpreterByComspecByteForByte) {
     ASSERT_EQ(s.machine.host.executions.size(), 1u) << c.name;
     EXPECT_EQ(s.machine.host.executions[0].program, c.program) << c.name;
   }
+}
+
+// A COMMAND.COM in the root of the current drive (or any other) is a file
+// that someone else may have put there: without COMSPEC it is never run.
+TEST(RunCommandLine, WithoutComspecARootCommandComIsNotChosen) {
+  Started s;
+  s.machine.files.addFile("C:\\COMMAND.COM", "planted");
+  s.machine.files.addFile("C:\\WORK\\COMMAND.COM", "planted");
+  s.machine.host.env = {"PATH=C:\\"};
+  s.runCommand("copy a b");
+  ASSERT_EQ(s.machine.host.executions.size(), 1u);
+  EXPECT_EQ(s.machine.host.executions[0].program, std::nullopt);
+  EXPECT_FALSE(s.ended);
 }
 
 TEST(RunCommandLine, ReturnsTheInterpretersExitStatus) {

@@ -38,10 +38,10 @@ std::string usageText(const HostHelp& help) {
 
 }  // namespace
 
-std::optional<std::string> hostOptionText(int argc, const char* const* argv, const HostHelp& help) {
-  if (argc != 2) return std::nullopt;
-  const std::string_view option = argv[1];
-  if (option == "--help") return usageText(help);
+std::optional<std::string> hostOptionText(const std::vector<std::string>& arguments, const HostHelp& help) {
+  if (arguments.size() != 1) return std::nullopt;
+  const std::string_view option = arguments[0];
+  if (option == "--help" || (!help.helpSwitch.empty() && option == help.helpSwitch)) return usageText(help);
   if (option == "--version") {
     return "ruleport " + std::string(kProgramVersion) + " (" + std::string(kVersionDate) + ")\n" +
            std::string(kCopyrightLines);

@@ -8,14 +8,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host_machine.h"
 
 namespace rp {
 
-// The text that main()'s arguments ask for, or nothing when they are a
-// run's; help says what differs by host.
-std::optional<std::string> hostOptionText(int argc, const char* const* argv, const HostHelp& help);
+// The text that the arguments (after the program's name) ask for, or
+// nothing when they are a run's; help says what differs by host, its
+// helpSwitch included, which asks for the usage text as "--help" does.
+std::optional<std::string> hostOptionText(const std::vector<std::string>& arguments, const HostHelp& help);
 
 // Writes text to standard output; returns the exit status: 0, or 1 with a
 // line on standard error when it could not be written whole.

@@ -7,10 +7,9 @@
 namespace rp {
 namespace {
 
-std::optional<std::string> textFor(std::vector<const char*> arguments) {
-  arguments.insert(arguments.begin(), "ruleport");
-  return hostOptionText(static_cast<int>(arguments.size()), arguments.data(),
-                        HostHelp{"the printer", "the manual"});
+std::optional<std::string> textFor(const std::vector<const char*>& arguments, std::string_view helpSwitch = {}) {
+  return hostOptionText(std::vector<std::string>(arguments.begin(), arguments.end()),
+                        HostHelp{"the printer", "the manual", helpSwitch});
 }
 
 TEST(HostOptions, ExactlyOneOptionAsTheWholeCommandLineAsksForItsText) {
@@ -46,6 +45,15 @@ TEST(HostOptions, EveryOtherCommandLineIsARun) {
   for (const auto& arguments : runs) {
     EXPECT_FALSE(textFor(arguments)) << (arguments.empty() ? "(none)" : arguments[0]);
   }
+}
+
+// Windows' "/?" alone asks for the usage text where the host has it; it is
+// a file name elsewhere, and spelt exactly.
+TEST(HostOptions, TheHostsHelpSwitchAloneAsksForTheUsageText) {
+  EXPECT_EQ(textFor({"/?"}, "/?"), textFor({"--help"}, "/?"));
+  const std::vector<std::vector<const char*>> runs = {{"/?", "x"}, {"/? "}, {"-?"}, {"/h"}, {""}};
+  for (const auto& arguments : runs) EXPECT_FALSE(textFor(arguments, "/?")) << arguments[0];
+  EXPECT_FALSE(textFor({"/?"}));
 }
 
 }  // namespace

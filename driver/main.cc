@@ -44,7 +44,7 @@ std::terminate_handler gStandardTerminate = nullptr;
 
 int main(int argc, char** argv) {
   // Before any piece of the machine is made: nothing on the terminal changes.
-  if (std::optional<std::string> text = rp::hostOptionText(argc, argv, rp::hostHelp())) {
+  if (std::optional<std::string> text = rp::hostOptionText(rp::hostArguments(argc, argv), rp::hostHelp())) {
     return rp::writeHostOptionText(*text);
   }
   gStandardTerminate = std::set_terminate(startFailedForWantOfResources);

@@ -126,8 +126,10 @@ void clearScreen(TextIo& p) {
 }
 
 Text readCommandArgument(TextIo& p) {
-  std::string tail = p.machine.host.commandTail();
-  Text rest = tail;
+  const std::optional<std::string> tail = p.machine.host.commandTail();
+  // A name that the system could give only as another name is refused.
+  if (!tail) raiseFatal(p, error::kBadFileNameOrNumber);
+  Text rest = *tail;
   size_t start = 0;
   while (start < rest.size() && rest[start] == ' ') ++start;
   rest.remove_prefix(start);

@@ -19,6 +19,8 @@ struct TextIo;
 void clearScreen(TextIo& p);
 // The command argument: the command-line text without leading blanks, up to
 // the first CR or NUL, a-z made upper case. The result is in the text store.
+// Error 52 when the host can give the command line only with a character
+// changed (Host::commandTail()).
 Text readCommandArgument(TextIo& p);
 // "copy ", the argument (in quotation marks unless it begins and ends with
 // one), " RULEPORT.FIL".

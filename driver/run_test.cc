@@ -63,7 +63,7 @@ TEST(CopyCommand, FromTheCommandLineText) {
 // A run over the fake machine whose copy leaves nothing behind.
 struct FakeRun : FakeTextIo {
   std::optional<int> status;
-  void start(const std::string& tail) {
+  void start(const std::optional<std::string>& tail) {
     machine.host.tail = tail;
     status = run([&] { runProgram(process); });
   }
@@ -97,6 +97,19 @@ TEST(CopyCommand, TheCommandLineLimit) {
       EXPECT_TRUE(f.machine.files.calls.empty());
     }
   }
+}
+
+// A command line that the host could give only with a character changed
+// (a fullwidth quotation mark made '"') is refused before any command is
+// built: nothing is run, no file touched.
+TEST(CopyCommand, ACommandLineThatTheHostCannotGiveAsItStandsIsRefused) {
+  FakeRun f;
+  f.start(std::nullopt);
+  ASSERT_EQ(f.status, 1);
+  EXPECT_EQ(f.process.end.lastError, 52);
+  EXPECT_NE(f.machine.console.output.find("Falscher Dateiname oder Dateinummer in Zeile"), std::string::npos);
+  EXPECT_TRUE(f.machine.host.executions.empty());
+  EXPECT_TRUE(f.machine.files.calls.empty());
 }
 
 TEST(CopyCommand, AFailedCopyNeverConvertsAStaleWorkingCopy) {

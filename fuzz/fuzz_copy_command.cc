@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string argument;
   check(!f.run([&] { argument = std::string(rp::readCommandArgument(f.process)); }),
         "readCommandArgument returns");
-  const std::string want = expectedArgument(f.machine.host.tail);
+  const std::string want = expectedArgument(*f.machine.host.tail);
   check(argument == want, "readCommandArgument gives the argument", [&] {
-    return shown("tail", f.machine.host.tail) + shown("want", want) + shown("got", argument);
+    return shown("tail", *f.machine.host.tail) + shown("want", want) + shown("got", argument);
   });
 
   const std::string command = rp::copyCommand(argument);

@@ -317,9 +317,11 @@ Status FakePrinter::write(std::string_view bytes) {
   return Status::success();
 }
 
-Status FakeHost::execute(std::string_view program, std::string_view commandText,
+Status FakeHost::execute(std::optional<std::string_view> program, std::string_view commandText,
                          int* exitStatus) {
-  executions.push_back(Execution{std::string(program), std::string(commandText)});
+  std::optional<std::string> name;
+  if (program) name.emplace(*program);
+  executions.push_back(Execution{std::move(name), std::string(commandText)});
   *exitStatus = 0;
   if (onExecute) return onExecute(executions.back(), exitStatus);
   return Status::success();

@@ -56,6 +56,7 @@ class FakeFiles final : public Files {
   bool exists(const std::string& path) { return file(path) != nullptr; }
   std::string contents(const std::string& path);
 
+  std::string drive = "C:";             // the current drive; its root holds the files
   std::string workDirectory = "WORK";  // the current directory, as function 47h gives it
   size_t diskFree = SIZE_MAX;           // bytes that writes may still add
   std::vector<Fault> faults;
@@ -67,7 +68,7 @@ class FakeFiles final : public Files {
 
   int count(Op op) const;
 
-  char currentDrive() override { return 'C'; }
+  std::string currentDrive() override { return drive; }
   std::string currentDirectory() override { return workDirectory; }
   Status open(std::string_view path, Access access, Handle* handle) override;
   Status create(std::string_view path, Handle* handle) override;
@@ -207,11 +208,11 @@ class FakePrinter final : public Printer {
 class FakeHost final : public Host {
  public:
   struct Execution {
-    std::string program;
+    std::optional<std::string> program;  // nothing: the system's own interpreter
     std::string command;
   };
   DosVersion dosVersion{6, 22};
-  std::string tail = "\r";
+  std::optional<std::string> tail = "\r";
   std::vector<std::string> env{"COMSPEC=C:\\COMMAND.COM"};
   Memory mem;
   std::vector<Execution> executions;
@@ -221,9 +222,9 @@ class FakeHost final : public Host {
   int exits = 0;
 
   DosVersion version() override { return dosVersion; }
-  std::string commandTail() override { return tail; }
+  std::optional<std::string> commandTail() override { return tail; }
   std::vector<std::string> environment() override { return env; }
-  Status execute(std::string_view program, std::string_view commandText,
+  Status execute(std::optional<std::string_view> program, std::string_view commandText,
                  int* exitStatus) override;
   Memory memory() override { return mem; }
   void takeOverFaults(FaultHandler handler) override { faultHandler = handler; }

@@ -291,7 +291,7 @@ TYPED_TEST(FilesContract, DiskFileIsNoCharacterDevice) {
   EXPECT_FALSE(info.characterDevice);
   EXPECT_FALSE(info.consoleInput || info.consoleOutput);
   this->closeOk(h);
-  EXPECT_EQ(this->files.currentDrive(), 'C');
+  EXPECT_EQ(this->files.currentDrive(), "C:");
 }
 
 // The rows of the machine's limits: a full disk and no handle left. They

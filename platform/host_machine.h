@@ -3,7 +3,9 @@
 // the build is for.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -13,8 +15,15 @@ namespace rp {
 struct HostHelp {
   std::string_view printer;  // where the printer echo goes
   std::string_view manual;   // where the manual is
+  std::string_view helpSwitch = {};  // the host's own way to ask for the usage text ("/?"), if any
 };
 HostHelp hostHelp();
+
+// main()'s arguments after the program's name, as the host's command line
+// holds them: argv on POSIX; on Windows those of the wide command line,
+// converted without best fit, an argument that does not convert being an
+// empty one (so that it never reads as an option).
+std::vector<std::string> hostArguments(int argc, char** argv);
 
 // One of each piece of the host's machine. argc and argv are those of
 // main(); a host that has the command line of its own ignores them.

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,11 @@ class Files {
 
   virtual ~Files() = default;
 
-  // The current drive letter, upper case ('C').
-  virtual char currentDrive() = 0;
+  // The current drive as a full path begins with it: its letter, upper
+  // case, and a colon ("C:"); on Windows, for a network share that is the
+  // current directory, the share ("\\SRV\SHARE"), which is a drive of its
+  // own.
+  virtual std::string currentDrive() = 0;
   // The current directory of the current drive as function 47h gives it: no
   // drive, no leading or trailing backslash, components joined by '\'
   // ("HOME\ANN"); empty for the root.
@@ -226,17 +230,22 @@ class Host {
 
   virtual DosVersion version() = 0;
   // The command-line text: the arguments joined by single blanks, ended by
-  // a carriage return.
-  virtual std::string commandTail() = 0;
+  // a carriage return. Nothing where the system cannot give it as bytes
+  // without changing a character (on Windows, one that the active code page
+  // cannot hold) or cannot give the current directory so.
+  virtual std::optional<std::string> commandTail() = 0;
   // The environment block, one "NAME=value" entry each, in order.
   virtual std::vector<std::string> environment() = 0;
-  // Loads and runs program (a DOS name) with the two arguments "/C" and
-  // commandText and the program's environment, and waits for it to end. On
-  // success stores its exit status. Errors: kFileNotFound, kPathNotFound,
-  // kAccessDenied, kBadFormat, kNotEnoughMemory. The name "\COMMAND.COM"
-  // stands for the system's own interpreter where the root holds no such
-  // file.
-  virtual Status execute(std::string_view program, std::string_view commandText,
+  // Loads and runs program with the two arguments "/C" and commandText and
+  // the program's environment, and waits for it to end. On success stores
+  // its exit status. program is a DOS name, run as named (whatever it is
+  // called, COMMAND.COM included), or nothing for the system's own
+  // interpreter, which "\COMMAND.COM" stands for when the environment names
+  // none: the project's interpreter installed beside the executable, never a
+  // file in a root directory, which others may have put there. Errors:
+  // kFileNotFound, kPathNotFound, kAccessDenied, kBadFormat,
+  // kNotEnoughMemory.
+  virtual Status execute(std::optional<std::string_view> program, std::string_view commandText,
                          int* exitStatus) = 0;
   // What the start of the run finds of memory and stack.
   virtual Memory memory() = 0;

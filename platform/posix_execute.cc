@@ -1,9 +1,9 @@
 // Running a program with "/C" and a command line, and waiting for it.
 //
-// The program is a DOS name. "\COMMAND.COM" (any spelling that resolves
-// to the root's COMMAND.COM) stands for the project's own interpreter when
-// the host root has no such file: ruleport-shell beside the running
-// executable, else in ../libexec/ruleport/ beside it.
+// The program is a DOS name, run as named, or nothing for the system's own
+// interpreter: ruleport-shell beside the running executable, else in
+// ../libexec/ruleport/ beside it. A COMMAND.COM in the host root is never
+// taken for it.
 //
 // The program is started from its resolved path only: no PATH search, and
 // no shell for a file that is not an executable (that is kBadFormat). The
@@ -44,17 +44,6 @@ extern char** environ;
 
 namespace rp {
 namespace {
-
-bool isRootCommandCom(const std::string& host) {
-  static constexpr std::string_view kName = "/COMMAND.COM";
-  if (host.size() != kName.size()) return false;
-  for (size_t i = 0; i < host.size(); ++i) {
-    char c = host[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kName[i]) return false;
-  }
-  return true;
-}
 
 // The executable's own full path, links resolved: from /proc, else (no
 // /proc mounted) from the name it was started by; empty when unknown.
@@ -153,14 +142,15 @@ int spawn(const std::string& path, std::string_view command, pid_t* pid) {
 
 }  // namespace
 
-Status posixExecute(std::string_view program, std::string_view command, int* exitStatus) {
+Status posixExecute(std::optional<std::string_view> program, std::string_view command,
+                    int* exitStatus) {
   if (command.find('\0') != std::string_view::npos) return Status::dosError(dos::kBadFormat);
   std::string path;
-  Status status = resolveDosName(program, &path);
-  if (status.error == dos::kInvalidDrive) return Status::dosError(dos::kPathNotFound);
-  if (!status.ok()) return status;
-  struct stat info;
-  if (isRootCommandCom(path) && lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+  if (program) {
+    Status status = resolveDosName(*program, &path);
+    if (status.error == dos::kInvalidDrive) return Status::dosError(dos::kPathNotFound);
+    if (!status.ok()) return status;
+  } else {
     path = installedInterpreter();
     if (path.empty()) return Status::dosError(dos::kFileNotFound);
   }

@@ -163,26 +163,29 @@ TEST_F(ExecuteInDirectory, CommandWithZeroByteIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir.path("ran")));
 }
 
-// Without a COMMAND.COM in the host root, the name stands for the
-// interpreter built beside this test.
-TEST_F(ExecuteInDirectory, RootCommandComIsTheInstalledInterpreter) {
-  if (std::filesystem::exists("/COMMAND.COM") || std::filesystem::exists("/command.com")) {
-    GTEST_SKIP() << "the host root has a COMMAND.COM";
-  }
+// The system's own interpreter is the one built beside this test; a name,
+// the root's COMMAND.COM included, is run as named and never stands for it.
+TEST_F(ExecuteInDirectory, TheSystemsOwnInterpreterIsTheInstalledOneAndNoNameStandsForIt) {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   if (!std::filesystem::exists(self.parent_path() / "ruleport-shell")) {
     GTEST_SKIP() << "ruleport-shell is not built";
   }
   dir.writeFile("source.txt", "filter rules\r\n");
+  int exitStatus = -1;
+  ASSERT_TRUE(posixExecute(std::nullopt, "copy source.txt RULEPORT.FIL", &exitStatus).ok());
+  EXPECT_EQ(exitStatus, 0);
+  EXPECT_EQ(dir.readFile("RULEPORT.FIL"), "filter rules\r\n");
+  if (std::filesystem::exists("/COMMAND.COM") || std::filesystem::exists("/command.com")) {
+    GTEST_SKIP() << "the host root has a COMMAND.COM";
+  }
   for (const char* name : {"\\COMMAND.COM", "C:\\COMMAND.COM", "c:/command.com",
                            "\\TMP\\..\\COMMAND.COM"}) {
     SCOPED_TRACE(name);
-    std::filesystem::remove(dir.path("RULEPORT.FIL"));
-    int exitStatus = -1;
-    ASSERT_TRUE(posixExecute(name, "copy source.txt RULEPORT.FIL", &exitStatus).ok());
-    EXPECT_EQ(exitStatus, 0);
-    EXPECT_EQ(dir.readFile("RULEPORT.FIL"), "filter rules\r\n");
+    exitStatus = -7;
+    EXPECT_EQ(posixExecute(name, "copy source.txt OTHER.FIL", &exitStatus).error, dos::kFileNotFound);
+    EXPECT_EQ(exitStatus, -7);
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.path("OTHER.FIL")));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ class PosixFiles final : public Files {
   }
 
  public:
-  char currentDrive() override { return 'C'; }
+  std::string currentDrive() override { return "C:"; }
   std::string currentDirectory() override { return dosCurrentDirectory(); }
 
   Status open(std::string_view path, Access access, Handle* handle) override {

@@ -126,13 +126,13 @@ class PosixHost final : public Host {
   }
 
   DosVersion version() override { return DosVersion{6, 22}; }
-  std::string commandTail() override { return tail_; }
+  std::optional<std::string> commandTail() override { return tail_; }
   std::vector<std::string> environment() override {
     std::vector<std::string> entries;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
     return entries;
   }
-  Status execute(std::string_view program, std::string_view commandText,
+  Status execute(std::optional<std::string_view> program, std::string_view commandText,
                  int* exitStatus) override {
     return posixExecute(program, commandText, exitStatus);
   }

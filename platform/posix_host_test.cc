@@ -79,7 +79,7 @@ TEST(PosixHost, CommandTailIsTheArgumentsJoinedByBlanksEndedByCr) {
   };
   for (const Case& c : cases) {
     ChildEnd end = inChild([&] {
-      std::string tail = hostWith(c.arguments).commandTail();
+      std::string tail = hostWith(c.arguments).commandTail().value_or("");
       return tail == c.tail ? 0 : 1;
     });
     EXPECT_EQ(end.status, 0) << testing::PrintToString(c.tail);

@@ -59,4 +59,8 @@ void endWithoutMemory(std::string_view text, int status) {
   }
   _exit(status);
 }
+
+std::vector<std::string> hostArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+}
 }  // namespace rp

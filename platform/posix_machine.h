@@ -1,6 +1,7 @@
 // The POSIX machine: the platform that the ruleport executable runs on.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -15,9 +16,10 @@ Machine posixMachine(int argc, char** argv);
 // Pieces of the POSIX machine, each made on its first call.
 Files& posixFiles();
 Printer& posixPrinter();
-// Runs program (a DOS name resolved by dos_names.h; "\COMMAND.COM" falls back
-// to the interpreter installed beside the executable) with "/C" and command,
+// Runs program (a DOS name resolved by dos_names.h; nothing for the
+// interpreter installed beside the executable) with "/C" and command,
 // SIGINT at its default in the child, and waits for it.
-Status posixExecute(std::string_view program, std::string_view command, int* exitStatus);
+Status posixExecute(std::optional<std::string_view> program, std::string_view command,
+                    int* exitStatus);
 
 }  // namespace rp

@@ -7,11 +7,14 @@
 #include <cstdio>
 
 #include "platform/windows_machine.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 
 Status windowsHoldCurrentDirectory() {
-  const HANDLE directory = CreateFileA(".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  std::wstring here;
+  if (!systemName(std::wstring_view(L"."), &here)) return Status::success();  // nothing to hold it by
+  const HANDLE directory = CreateFileW(here.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) return Status::success();  // nothing to hold it by
   BY_HANDLE_FILE_INFORMATION about{};

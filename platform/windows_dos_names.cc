@@ -1,9 +1,11 @@
 // DOS names on Windows: the system's own. Drive letters are real drives,
 // '\' and '/' both separate, and the file system finds a name whatever its
-// case, so a name goes to the system as it is given.
+// case, so a name goes to the system as it is given (through
+// windows_names.h).
 #include <windows.h>
 
 #include "platform/dos_names.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 
@@ -14,17 +16,8 @@ Status resolveDosName(std::string_view name, std::string* hostPath) {
 }
 
 std::string dosCurrentDirectory() {
-  std::string path(MAX_PATH, '\0');
-  DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(path.size()), path.data());
-  if (n > path.size()) {
-    path.resize(n);
-    n = GetCurrentDirectoryA(n, path.data());
-  }
-  path.resize(n <= path.size() ? n : 0);
-  const size_t start = path.size() >= 3 && path[1] == ':' ? 3 : 0;
-  std::string directory = path.substr(start);
-  while (!directory.empty() && directory.back() == '\\') directory.pop_back();
-  return directory;
+  std::string drive, directory;
+  return currentDirectoryNames(&drive, &directory) ? directory : std::string();
 }
 
 }  // namespace rp

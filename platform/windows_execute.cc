@@ -1,72 +1,43 @@
 // Running a program with "/C" and a command line, and waiting for it.
 //
-// The program is a DOS name, passed to the system as it stands. A name
-// that stands for the root's COMMAND.COM (any spelling of \COMMAND.COM on
-// the current drive) is the project's own interpreter, ruleport-shell.exe
-// beside the running executable, when no such file exists: Windows has
-// none.
+// The program is a DOS name, passed to the system as it stands, or nothing
+// for the system's own interpreter: ruleport-shell.exe beside the running
+// executable, found by the executable's wide name. No file is ever taken
+// for it, a COMMAND.COM in a drive's root least of all: others may write
+// there.
 //
-// CreateProcessA gets the program's path as the application name (no
+// CreateProcessW gets the program's name as the application name (no
 // search of PATH, no other extension tried) and the command line
-// "<path>" /C <command>, the command's bytes unchanged. The child inherits
-// the standard handles and the environment; the program's own files are
-// never inherited. While it runs, the console's Ctrl+C and Ctrl+Break go to
-// the child only, as the terminal's SIGINT does on POSIX.
+// "<name>" /C <command>, the bytes converted from the active code page
+// without any change of character. The child inherits the standard handles
+// and the environment; the program's own files are never inherited. While
+// it runs, the console's Ctrl+C and Ctrl+Break go to the child only, as the
+// terminal's SIGINT does on POSIX.
 //
 // Load failures: kFileNotFound, kPathNotFound, kAccessDenied (a program
 // held by another too) and kNotEnoughMemory as the system gives them;
 // everything else kBadFormat.
-// A command holding a zero byte cannot be passed and is refused with
-// kBadFormat before anything is started.
+// A command holding a zero byte, or bytes that do not convert, cannot be
+// passed and is refused with kBadFormat before anything is started.
 #include <string>
 
 #include "platform/windows_machine.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 namespace {
 
-std::string fullPath(const std::string& name) {
-  std::string path(MAX_PATH, '\0');
-  DWORD n = GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-  if (n > path.size()) {
-    path.resize(n);
-    n = GetFullPathNameA(name.c_str(), n, path.data(), nullptr);
-  }
-  path.resize(n <= path.size() ? n : 0);
-  return path;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool standsForCommandCom(const std::string& program) {
-  const std::string path = fullPath(program);
-  return !path.empty() && sameIgnoringCase(path, fullPath("\\COMMAND.COM")) &&
-         GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
 // ruleport-shell.exe beside the executable; empty when there is none.
-std::string installedInterpreter() {
-  std::string self(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n == 0) return std::string();
-    if (n < self.size()) {
-      self.resize(n);
-      break;
-    }
-    self.resize(self.size() * 2);
+std::wstring installedInterpreter() {
+  std::wstring self = ownExecutable();
+  const size_t separator = self.find_last_of(L"\\/");
+  if (self.empty() || separator == std::wstring::npos) return std::wstring();
+  std::wstring path = self.substr(0, separator + 1) + L"ruleport-shell.exe";
+  std::wstring name;
+  if (!systemName(std::wstring_view(path), &name) || GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return std::wstring();
   }
-  std::string path = self.substr(0, self.find_last_of("\\/") + 1) + "ruleport-shell.exe";
-  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
+  return path;
 }
 
 // The system's errors that a load can meet, as the load's own four; any
@@ -97,18 +68,20 @@ HANDLE inheritable(DWORD which) {
 
 }  // namespace
 
-Status windowsExecute(std::string_view program, std::string_view command, int* exitStatus) {
+Status windowsExecute(std::optional<std::string_view> program, std::string_view command, int* exitStatus) {
   if (command.find('\0') != std::string_view::npos) return Status::dosError(dos::kBadFormat);
-  std::string path(program);
-  if (path.empty() || path.find('\0') != std::string::npos) return Status::dosError(dos::kFileNotFound);
-  if (standsForCommandCom(path)) {
+  std::wstring path;
+  if (!program) {
     path = installedInterpreter();
     if (path.empty()) return Status::dosError(dos::kFileNotFound);
+  } else if (program->empty() || program->find('\0') != std::string_view::npos || !wideName(*program, &path)) {
+    return Status::dosError(dos::kFileNotFound);
   }
-  std::string line = "\"" + path + "\" /C ";
-  line.append(command);
+  std::wstring text;
+  if (!wideName(command, &text)) return Status::dosError(dos::kBadFormat);
+  std::wstring line = L"\"" + path + L"\" /C " + text;
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inheritable(STD_INPUT_HANDLE);
@@ -116,7 +89,7 @@ Status windowsExecute(std::string_view program, std::string_view command, int* e
   startup.hStdError = inheritable(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
   SetConsoleCtrlHandler(leaveBreakToChild, TRUE);
-  if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
+  if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
     const DWORD error = GetLastError();
     SetConsoleCtrlHandler(leaveBreakToChild, FALSE);
     return loadError(error);

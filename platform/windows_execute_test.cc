@@ -14,10 +14,11 @@ constexpr const char* kCmd = "C:\\windows\\system32\\cmd.exe";
 // directory of its own.
 class WindowsExecute : public ::testing::Test {
  protected:
-  // Runs the command through \COMMAND.COM; returns the exit status.
+  // Runs the command through the system's own interpreter; returns the
+  // exit status.
   int copy(const std::string& command) {
     int status = -1;
-    const Status started = windowsExecute("\\COMMAND.COM", command, &status);
+    const Status started = windowsExecute(std::nullopt, command, &status);
     EXPECT_TRUE(started.ok()) << "error " << started.error;
     return status;
   }
@@ -25,7 +26,7 @@ class WindowsExecute : public ::testing::Test {
   WindowsTestDirectory dir;
 };
 
-TEST_F(WindowsExecute, CommandComIsTheInterpreterBesideTheProgram) {
+TEST_F(WindowsExecute, TheSystemsOwnInterpreterIsTheOneBesideTheProgram) {
   dir.writeFile("SRC.TXT", "some bytes\r\n\x1a\xff");
   EXPECT_EQ(copy("copy SRC.TXT \"NEW FILE.TXT\""), 0);
   EXPECT_EQ(dir.readFile("NEW FILE.TXT"), "some bytes\r\n\x1a\xff");

@@ -2,9 +2,11 @@
 //
 // A program handle is an index into a table of Windows handles: 0, 1 and 2
 // are the standard input, output and error of the process, the files that
-// the program opens get 5 and up. Files are opened with CreateFileA,
-// sharing reading and writing with others as DOS's compatibility mode did,
-// and never inherited by the interpreter.
+// the program opens get 5 and up. Files are opened with CreateFileW by
+// their full name with no length limit (windows_names.h), sharing reading
+// and writing with others as DOS's compatibility mode did, and never
+// inherited by the interpreter. A name that does not convert to the
+// system's characters is not found.
 //
 // Choices where Windows differs from DOS:
 // - A zero-byte write does not cut a file here: the cut is SetEndOfFile at
@@ -19,13 +21,12 @@
 // - deviceInfo(): a console handle is a character device with both console
 //   bits; any other character device (NUL, a printer) one without them;
 //   disk files and pipes are files.
-#include <direct.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/windows_machine.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 namespace {
@@ -46,10 +47,12 @@ Status lastError() { return statusFromWindowsError(GetLastError()); }
 
 class WindowsFiles final : public Files {
  public:
-  // The current directory's drive; 'C' where it has none (a UNC name).
-  char currentDrive() override {
-    const int drive = _getdrive();
-    return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
+  // The current directory's drive: its letter, or its network share.
+  std::string currentDrive() override {
+    std::string drive, directory;
+    if (!currentDirectoryNames(&drive, &directory) || drive.empty()) return "C:";
+    if (drive.size() == 2 && drive[0] >= 'a' && drive[0] <= 'z') drive[0] = upperCase(drive[0]);
+    return drive;
   }
 
   std::string currentDirectory() override { return dosCurrentDirectory(); }
@@ -143,8 +146,9 @@ class WindowsFiles final : public Files {
 
   Status openWith(std::string_view path, DWORD access, DWORD disposition, Handle* handle) {
     const std::string name(path);
-    if (name.empty() || name.find('\0') != std::string::npos) return Status::dosError(dos::kFileNotFound);
-    const HANDLE h = CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    std::wstring wide;
+    if (!systemName(name, &wide)) return Status::dosError(dos::kFileNotFound);
+    const HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();

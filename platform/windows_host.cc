@@ -2,6 +2,11 @@
 // the interpreter, memory, the processor's faults and the end of the
 // process.
 //
+// The command line and the environment are the system's wide ones,
+// converted to the active code page without best fit (windows_names.h): a
+// command line with a character that has no bytes there is refused, and in
+// the environment such a character is '?', which names no file.
+//
 // At the start the system is told never to ask the user about a drive
 // (SetErrorMode(SEM_FAILCRITICALERRORS)): a drive that is not ready is a
 // critical error that the program reports.
@@ -19,6 +24,7 @@
 
 #include "platform/windows_command_tail.h"
 #include "platform/windows_machine.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 namespace {
@@ -89,26 +95,32 @@ class WindowsHost final : public Host {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     SetUnhandledExceptionFilter(onUnhandled);
     std::signal(SIGABRT, onAbort);
-    const char* line = GetCommandLineA();
-    tail_ = commandTailOf(line == nullptr ? "" : line);
-    tail_ += '\r';
+    // The name as typed or none: every file name of the run is made from
+    // the current directory, so it must convert too.
+    const wchar_t* line = GetCommandLineW();
+    std::string bytes, drive, directory;
+    if (narrowName(line == nullptr ? L"" : line, &bytes) && currentDirectoryNames(&drive, &directory)) {
+      tail_ = std::string(commandTailOf(bytes)) + '\r';
+    }
   }
 
   DosVersion version() override { return DosVersion{6, 22}; }
-  std::string commandTail() override { return tail_; }
+  std::optional<std::string> commandTail() override { return tail_; }
 
   std::vector<std::string> environment() override {
     std::vector<std::string> entries;
-    char* block = GetEnvironmentStringsA();
+    wchar_t* block = GetEnvironmentStringsW();
     if (block == nullptr) return entries;
-    for (const char* entry = block; *entry != '\0'; entry += entries.back().size() + 1) {
-      entries.emplace_back(entry);
+    for (const wchar_t* entry = block; *entry != L'\0';) {
+      const std::wstring_view text(entry);
+      entries.push_back(narrowText(text));
+      entry += text.size() + 1;
     }
-    FreeEnvironmentStringsA(block);
+    FreeEnvironmentStringsW(block);
     return entries;
   }
 
-  Status execute(std::string_view program, std::string_view commandText, int* exitStatus) override {
+  Status execute(std::optional<std::string_view> program, std::string_view commandText, int* exitStatus) override {
     return windowsExecute(program, commandText, exitStatus);
   }
 
@@ -142,7 +154,7 @@ class WindowsHost final : public Host {
   }
 
  private:
-  std::string tail_;
+  std::optional<std::string> tail_;
   void* installed_ = nullptr;
 };
 

@@ -17,7 +17,7 @@ TEST(WindowsHost, EnvironmentIsTheBlockAsItStands) {
 }
 
 TEST(WindowsHost, TheCommandTailEndsInCarriageReturn) {
-  const std::string tail = windowsHost().commandTail();
+  const std::string tail = windowsHost().commandTail().value();
   ASSERT_FALSE(tail.empty());
   EXPECT_EQ(tail.back(), '\r');
   EXPECT_EQ(tail.find("platform_tests"), std::string::npos) << tail;

@@ -1,8 +1,10 @@
 // The Windows machine: one of each piece, made on the first call.
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/host_machine.h"
 #include "platform/windows_machine.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 
@@ -11,7 +13,21 @@ Machine hostMachine(int, char**) {
   return Machine{windowsFiles(), windowsConsole(), windowsDisplay(), windowsKeyboard(), windowsPrinter(), host};
 }
 
-HostHelp hostHelp() { return HostHelp{"%LPT1%, else LPT1", "MANUAL.txt"}; }
+// No Windows file name can hold '?': "/?" alone asks for the usage text.
+HostHelp hostHelp() { return HostHelp{"%LPT1%, else LPT1", "MANUAL.txt", "/?"}; }
+
+std::vector<std::string> hostArguments(int, char**) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    std::string bytes;
+    arguments.push_back(narrowName(wide[i], &bytes) ? bytes : std::string());
+  }
+  LocalFree(wide);
+  return arguments;
+}
 
 void endWithoutMemory(std::string_view text, int status) {
   DWORD written = 0;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -21,10 +22,9 @@ Display& windowsDisplay();
 Keyboard& windowsKeyboard();
 Printer& windowsPrinter();
 Host& windowsHost();
-// Runs program (a DOS name; "\COMMAND.COM" falls back to ruleport-shell.exe
-// beside the executable where no such file exists) as "<path>" /C command
-// and waits for it.
-Status windowsExecute(std::string_view program, std::string_view command, int* exitStatus);
+// Runs program (a DOS name, as named; nothing for ruleport-shell.exe beside
+// the executable) as "<name>" /C command and waits for it.
+Status windowsExecute(std::optional<std::string_view> program, std::string_view command, int* exitStatus);
 
 // Holds the current directory for this process until it ends
 // (Host::holdCurrentDirectory()).

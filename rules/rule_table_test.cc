@@ -235,7 +235,7 @@ TEST(RuleTable, EachItemGivesItsRoomBack) {
 class BreakOnWrite final : public Files {
  public:
   BreakOnWrite(FakeFiles& files, FakeKeyboard& keyboard) : files_(files), keyboard_(keyboard) {}
-  char currentDrive() override { return files_.currentDrive(); }
+  std::string currentDrive() override { return files_.currentDrive(); }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   Status open(std::string_view path, Access access, Handle* handle) override {
     return files_.open(path, access, handle);

@@ -15,7 +15,8 @@ namespace rp::shell {
 // out ends the command with "Nicht genügend Arbeitsspeicher" and no
 // temporary file left).
 // Returns false, having written the usage line to standard error, when the
-// call has another form.
+// call has another form (on Windows also when the command line holds a
+// character that the active code page cannot hold).
 bool takeCommandLine(int argc, char** argv, std::string* commandLine);
 
 }  // namespace rp::shell

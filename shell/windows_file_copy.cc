@@ -6,9 +6,12 @@
 // destination is refused; the same file is the same volume and file index
 // (hard links count too). A symbolic link or junction standing at the
 // destination is itself replaced by the rename, its target never written.
-// The new file gets normal attributes.
+// The new file gets normal attributes. Names reach the system through the
+// wide calls with no length limit (windows_names.h); a name that does not
+// convert is not found.
 #include <windows.h>
 
+#include "platform/windows_names.h"
 #include "shell/file_copy.h"
 #include "shell/windows_temp_file.h"
 
@@ -50,7 +53,9 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 }
 
 CopyOutcome openSource(const std::string& source, HANDLE* file, BY_HANDLE_FILE_INFORMATION* info) {
-  *file = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  std::wstring name;
+  if (!systemName(source, &name)) return CopyOutcome::kSourceNotFound;
+  *file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (*file == INVALID_HANDLE_VALUE) {
     switch (GetLastError()) {
@@ -82,7 +87,9 @@ CopyOutcome checkDestination(const std::string& destination, const BY_HANDLE_FIL
   if (destination.empty() || destination.back() == '\\' || destination.back() == '/') {
     return CopyOutcome::kDestinationNotAFile;
   }
-  const HANDLE h = CreateFileA(destination.c_str(), FILE_READ_ATTRIBUTES,
+  std::wstring name;
+  if (!systemName(destination, &name)) return CopyOutcome::kWriteError;
+  const HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

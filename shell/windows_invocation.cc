@@ -3,14 +3,19 @@
 #include <string_view>
 
 #include "platform/windows_command_tail.h"
+#include "platform/windows_names.h"
 #include "shell/invocation.h"
 #include "shell/messages.h"
 
 namespace rp::shell {
 
 bool takeCommandLine(int, char**, std::string* commandLine) {
-  const char* line = GetCommandLineA();
-  std::string_view rest = commandTailOf(line == nullptr ? "" : line);
+  // The command line as typed, or none: a character that the active code
+  // page cannot hold is never taken for another one.
+  const wchar_t* wide = GetCommandLineW();
+  std::string line;
+  if (!narrowName(wide == nullptr ? L"" : wide, &line)) line.clear();
+  std::string_view rest = commandTailOf(line);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   const bool switchC = rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c') &&
                        (rest.size() == 2 || rest[2] == ' ' || rest[2] == '\t');

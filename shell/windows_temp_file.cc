@@ -2,18 +2,20 @@
 
 #include <mutex>
 
+#include "platform/windows_names.h"
+
 namespace rp::shell {
 namespace {
 
 // The pending file, changed only under the lock. The console's handler
 // runs on a thread of its own.
 std::mutex gLock;
-std::string gPendingPath;
+std::wstring gPendingPath;  // the system's name
 bool gPending = false;
 
 BOOL WINAPI removePendingAndEnd(DWORD event) {
   gLock.lock();  // held to the end: no rename can follow
-  if (gPending) DeleteFileA(gPendingPath.c_str());
+  if (gPending) DeleteFileW(gPendingPath.c_str());
   ExitProcess(event == CTRL_C_EVENT ? STATUS_CONTROL_C_EXIT : 1);
 }
 
@@ -33,11 +35,16 @@ HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* e
   std::lock_guard<std::mutex> hold(gLock);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix + std::to_string(attempt) + ".tmp";
+    std::wstring name;
+    if (!systemName(candidate, &name)) {
+      *error = ERROR_INVALID_NAME;
+      return INVALID_HANDLE_VALUE;
+    }
     // Shared for deletion, so that the handler can remove it while open.
-    const HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      gPendingPath = candidate;
+      gPendingPath = std::move(name);
       gPending = true;
       *tempPath = std::move(candidate);
       return file;
@@ -48,21 +55,23 @@ HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* e
   return INVALID_HANDLE_VALUE;
 }
 
-DWORD commitTemp(HANDLE file, const std::string& tempPath, const std::string& path) {
+DWORD commitTemp(HANDLE file, const std::string&, const std::string& path) {
   std::lock_guard<std::mutex> hold(gLock);
   DWORD error = CloseHandle(file) ? 0 : GetLastError();
-  if (error == 0 && !MoveFileExA(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  std::wstring destination;
+  if (error == 0 && !systemName(path, &destination)) error = ERROR_INVALID_NAME;
+  if (error == 0 && !MoveFileExW(gPendingPath.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     error = GetLastError();
   }
-  if (error != 0) DeleteFileA(tempPath.c_str());
+  if (error != 0) DeleteFileW(gPendingPath.c_str());
   gPending = false;
   return error;
 }
 
-void discardTemp(HANDLE file, const std::string& tempPath) {
+void discardTemp(HANDLE file, const std::string&) {
   std::lock_guard<std::mutex> hold(gLock);
   CloseHandle(file);
-  DeleteFileA(tempPath.c_str());
+  DeleteFileW(gPendingPath.c_str());
   gPending = false;
 }
 

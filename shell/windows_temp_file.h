@@ -20,7 +20,7 @@ namespace rp::shell {
 HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* error);
 
 // Closes file and renames the pending temporary file onto path, replacing
-// what is there (MoveFileExA). Returns 0, or the system's error, in which
+// what is there (MoveFileExW). Returns 0, or the system's error, in which
 // case the temporary file is removed. Either way nothing is pending
 // afterwards.
 DWORD commitTemp(HANDLE file, const std::string& tempPath, const std::string& path);

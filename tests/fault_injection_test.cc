@@ -127,7 +127,7 @@ class HandleLog final : public Files {
   // Whether path was opened (not only created) with success.
   bool opened(const std::string& path) const { return openedPaths_.count(path) != 0; }
 
-  char currentDrive() override { return files_.currentDrive(); }
+  std::string currentDrive() override { return files_.currentDrive(); }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   Status open(std::string_view path, Access access, Handle* handle) override {
     Status status = files_.open(path, access, handle);

@@ -110,7 +110,7 @@ void copy(rp::TextIo& p, Keys& keys) {
   p.machine.display.setCursor(s.cursorRow, s.cursorColumn);
   p.machine.display.release();
   int status = 0;
-  p.machine.host.execute("\\COMMAND.COM", "copy demo.src demo.dst", &status);
+  p.machine.host.execute(std::nullopt, "copy demo.src demo.dst", &status);
   p.machine.keyboard.arm(onKey, &keys);
   p.machine.display.readCursor(&s.cursorRow, &s.cursorColumn);
   p.machine.display.takeBack(s.areaTop, s.areaBottom);

@@ -70,22 +70,25 @@ void closeFilesAtTheEnd(Process& p) { closeAllFiles(static_cast<TextIo&>(p)); }
 
 std::string fullPath(TextIo& p, Text name) {
   Files& files = p.machine.files;
+  const std::string current = files.currentDrive();
   std::string path;
-  path.reserve(name.size() + 68);
-  char drive = files.currentDrive();
+  path.reserve(name.size() + current.size() + 68);
   bool givenDrive = name.size() >= 2 && name[1] == ':' &&
                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  bool onCurrent = true;
   if (givenDrive) {
-    drive = upper(name[0]);
+    path += upper(name[0]);
+    path += ':';
+    onCurrent = current.size() == 2 && upper(current[0]) == path[0] && current[1] == ':';
     name.remove_prefix(2);
+  } else {
+    path += current;
   }
-  path += drive;
-  path += ':';
   if (name.empty() || !isSeparator(name[0])) {
     path += '\\';
     // Only the current drive's directory is known; on any other drive a
     // relative name starts from its root.
-    if (drive == upper(files.currentDrive())) {
+    if (onCurrent) {
       std::string directory = files.currentDirectory();
       if (!directory.empty()) {
         path += directory;

@@ -11,28 +11,37 @@ namespace {
 
 TEST(FullPath, MakesFullUpperCasePaths) {
   struct {
+    const char* drive;
     const char* directory;
     const char* name;
     const char* path;
   } cases[] = {
-      {"WORK", "ruleport.out", "C:\\WORK\\RULEPORT.OUT"},
-      {"WORK", "RULEPORT.FIL", "C:\\WORK\\RULEPORT.FIL"},
-      {"HOME\\ANN", "sub\\x.csv", "C:\\HOME\\ANN\\SUB\\X.CSV"},
-      {"", "ruleport.csv", "C:\\RULEPORT.CSV"},
-      {"WORK", "\\data\\x.txt", "C:\\DATA\\X.TXT"},
-      {"WORK", "/tmp/x", "C:/TMP/X"},
-      {"WORK", "c:name", "C:\\WORK\\NAME"},
-      {"WORK", "c:\\name", "C:\\NAME"},
-      {"WORK", "d:name", "D:\\NAME"},
-      {"WORK", "D:/x", "D:/X"},
-      {"WORK", "1:x", "C:\\WORK\\1:X"},
+      {"C:", "WORK", "ruleport.out", "C:\\WORK\\RULEPORT.OUT"},
+      {"C:", "WORK", "RULEPORT.FIL", "C:\\WORK\\RULEPORT.FIL"},
+      {"C:", "HOME\\ANN", "sub\\x.csv", "C:\\HOME\\ANN\\SUB\\X.CSV"},
+      {"C:", "", "ruleport.csv", "C:\\RULEPORT.CSV"},
+      {"C:", "WORK", "\\data\\x.txt", "C:\\DATA\\X.TXT"},
+      {"C:", "WORK", "/tmp/x", "C:/TMP/X"},
+      {"C:", "WORK", "c:name", "C:\\WORK\\NAME"},
+      {"C:", "WORK", "c:\\name", "C:\\NAME"},
+      {"C:", "WORK", "d:name", "D:\\NAME"},
+      {"C:", "WORK", "D:/x", "D:/X"},
+      {"C:", "WORK", "1:x", "C:\\WORK\\1:X"},
       // Only a to z change.
-      {"WORK", "gr\xFC\xDF" "e ~{}.txt", "C:\\WORK\\GR\xFC\xDF" "E ~{}.TXT"},
+      {"C:", "WORK", "gr\xFC\xDF" "e ~{}.txt", "C:\\WORK\\GR\xFC\xDF" "E ~{}.TXT"},
+      {"D:", "DATA", "d:name", "D:\\DATA\\NAME"},
+      {"D:", "DATA", "c:name", "C:\\NAME"},
+      // A network share that is the current directory is its drive.
+      {"\\\\srv\\share", "SUB", "ruleport.fil", "\\\\SRV\\SHARE\\SUB\\RULEPORT.FIL"},
+      {"\\\\srv\\share", "", "ruleport.fil", "\\\\SRV\\SHARE\\RULEPORT.FIL"},
+      {"\\\\srv\\share", "SUB", "\\x.txt", "\\\\SRV\\SHARE\\X.TXT"},
+      {"\\\\srv\\share", "SUB", "c:name", "C:\\NAME"},
   };
   for (const auto& c : cases) {
     FakeTextIo f;
+    f.machine.files.drive = c.drive;
     f.machine.files.workDirectory = c.directory;
-    EXPECT_EQ(fullPath(f.process, c.name), c.path) << c.name;
+    EXPECT_EQ(fullPath(f.process, c.name), c.path) << c.drive << " " << c.name;
   }
 }
 
