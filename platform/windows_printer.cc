@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/windows_machine.h"
+#include "platform/windows_names.h"
 
 namespace rp {
 namespace {
@@ -17,16 +18,19 @@ constexpr DWORD kRetryMs = 20;
 constexpr DWORD kLargestPiece = 1u << 30;
 const Status kNotReady = Status::criticalError(CriticalError::kDriveNotReady);
 
-std::string printerName(bool* named) {
-  std::string value(MAX_PATH, '\0');
-  DWORD n = GetEnvironmentVariableA("LPT1", value.data(), static_cast<DWORD>(value.size()));
+// The printer's name as the wide file calls take it (windows_names.h): no
+// character of it is ever changed.
+std::wstring printerName(bool* named) {
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD n = GetEnvironmentVariableW(L"LPT1", value.data(), static_cast<DWORD>(value.size()));
   if (n > value.size()) {
     value.resize(n);
-    n = GetEnvironmentVariableA("LPT1", value.data(), n);
+    n = GetEnvironmentVariableW(L"LPT1", value.data(), n);
   }
   value.resize(n <= value.size() ? n : 0);
   *named = !value.empty();
-  return *named ? value : std::string("LPT1");
+  std::wstring name;
+  return systemName(std::wstring_view(*named ? value : std::wstring(L"LPT1")), &name) ? name : value;
 }
 
 bool noReader(DWORD error) {
@@ -85,8 +89,8 @@ Status WindowsPrinter::open() {
     if (written_ == nullptr) return statusFromWindowsError(GetLastError());
   }
   bool named = false;
-  const std::string name = printerName(&named);
-  handle_ = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const std::wstring name = printerName(&named);
+  handle_ = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         named ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED,
                         nullptr);
   if (handle_ != INVALID_HANDLE_VALUE) return Status::success();
