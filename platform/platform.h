@@ -193,7 +193,9 @@ class Keyboard {
   virtual void disarm() = 0;
   // Waits until the handler has run at least once since the last call.
   virtual void waitForKeyEvent() = 0;
-  // Function 0Ch, AL = 00h: drops the keys in the keyboard buffer.
+  // Function 0Ch, AL = 00h: drops the keys in the keyboard buffer, and
+  // those typed that the keyboard has not taken in yet (on POSIX what the
+  // terminal's input holds).
   virtual void clearBuffer() = 0;
   // Waits for one key in the keyboard buffer and takes it, without echo.
   virtual void readKey() = 0;

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/posix_inherited_signals.h"
+
 namespace rp::end_signals {
 namespace {
 
@@ -87,6 +89,12 @@ void onSignal(int signal, siginfo_t* info, void*) {
   errno = saved;
 }
 
+// One that the process inherited ignored stays ignored: whoever started
+// it (nohup, a shell for `cmd &`) asked for that.
+void catchUnlessIgnoredAtStart(int signal, const struct sigaction& action) {
+  if (!inherited_signals::ignored(signal)) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void install(void (*wake)()) {
@@ -98,8 +106,8 @@ void install(void (*wake)()) {
   action.sa_sigaction = onSignal;
   action.sa_mask = allCaught();  // one at a time
   action.sa_flags = SA_SIGINFO | SA_RESTART;
-  for (int signal : kFixedSignals) ::sigaction(signal, &action, nullptr);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ::sigaction(signal, &action, nullptr);
+  for (int signal : kFixedSignals) catchUnlessIgnoredAtStart(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchUnlessIgnoredAtStart(signal, action);
 }
 
 void setHandler(KeyHandler handler, void* context) {

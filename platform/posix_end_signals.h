@@ -17,6 +17,9 @@
 // keys belong to the program that has the terminal then (the interpreter),
 // which the terminal sends the signal to as well. It is noted nowhere.
 //
+// A signal that was ignored when the process started is not caught: it
+// stays ignored (posix_inherited_signals.h).
+//
 // A SIGXFSZ that this process's own write caused (the file size limit) is
 // left to that write, which comes back short like a write to a full disk.
 #pragma once

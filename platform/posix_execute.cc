@@ -7,10 +7,8 @@
 //
 // The program is started from its resolved path only: no PATH search, and
 // no shell for a file that is not an executable (that is kBadFormat). The
-// child gets the program's environment, an empty signal mask, and the
-// default action for the signals that a terminal or the file side may have
-// set aside (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGTSTP,
-// SIGTTIN, SIGTTOU). While it runs, this process has SIGCHLD at its
+// child gets the program's environment and the signal state of
+// childSignals() below. While it runs, this process has SIGCHLD at its
 // default, so that the child can be waited for, and passes SIGINT, SIGTERM
 // and SIGHUP that it is sent on to the child (posix_end_signals.h): the
 // process takes the break end once the child has ended.
@@ -38,6 +36,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/posix_end_signals.h"
+#include "platform/posix_inherited_signals.h"
 #include "platform/posix_machine.h"
 
 extern char** environ;
@@ -120,18 +119,33 @@ class ChildSignals {
   struct sigaction child_;
 };
 
+// The signal state that a program this process starts begins with, as if
+// it had been started by whoever started this process: an empty signal
+// mask, and every signal at its default action, those that this process
+// catches or ignores itself (SIGPIPE, SIGXFSZ) included, except the ones
+// that were ignored when this process started, which stay ignored
+// (posix_inherited_signals.h). Sets attributes to give it.
+int childSignals(posix_spawnattr_t* attributes) {
+  sigset_t defaults, mask;
+  sigfillset(&defaults);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (inherited_signals::ignored(signal)) sigdelset(&defaults, signal);
+  }
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  sigemptyset(&mask);
+  if (int err = posix_spawnattr_setsigdefault(attributes, &defaults)) return err;
+  if (int err = posix_spawnattr_setsigmask(attributes, &mask)) return err;
+  return posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
 int spawn(const std::string& path, std::string_view command, pid_t* pid) {
   posix_spawnattr_t attributes;
   if (int err = posix_spawnattr_init(&attributes)) return err;
-  sigset_t defaults, mask;
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU}) {
-    sigaddset(&defaults, sig);
+  if (int err = childSignals(&attributes)) {
+    posix_spawnattr_destroy(&attributes);
+    return err;
   }
-  sigemptyset(&mask);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &mask);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::string program = path, option = "/C", text(command);
   char* argv[] = {program.data(), option.data(), text.data(), nullptr};

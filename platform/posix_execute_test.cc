@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/posix_end_signals.h"
+#include "platform/posix_inherited_signals.h"
 #include "platform/posix_machine.h"
 #include "platform/posix_temp_directory_test.h"
 
@@ -89,43 +90,59 @@ TEST_F(ExecuteInDirectory, ExitStatusComesBack) {
   }
 }
 
-// The caller may have SIGINT and SIGPIPE ignored and SIGTERM blocked; the
-// child starts with all of them at their defaults, and the caller's own
-// set-up is back afterwards.
-TEST_F(ExecuteInDirectory, ChildStartsWithDefaultSignals) {
-  struct sigaction ignore = {}, savedInt, savedPipe;
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &savedInt);
-  sigaction(SIGPIPE, &ignore, &savedPipe);
-  sigset_t term, savedMask;
-  sigemptyset(&term);
-  sigaddset(&term, SIGTERM);
-  sigprocmask(SIG_BLOCK, &term, &savedMask);
+// The bits of the line "name:\t<hex>" of /proc/<pid>/status text.
+uint64_t statusMask(const std::string& status, const std::string& name) {
+  size_t at = status.find(name + ":\t");
+  if (at == std::string::npos) return ~uint64_t{0};
+  return std::stoull(status.substr(at + name.size() + 2), nullptr, 16);
+}
 
-  struct Case {
-    const char* body;
-    int exitStatus;
-  };
-  const Case cases[] = {
-      {"kill -INT $$; exit 0", 128 + SIGINT},
-      {"kill -PIPE $$; exit 0", 128 + SIGPIPE},
-      {"kill -TERM $$; exit 0", 128 + SIGTERM},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
+uint64_t bit(int signal) { return uint64_t{1} << (signal - 1); }
+
+// The child starts as if whoever started the caller had started it: what
+// was ignored then (SIGHUP under nohup, SIGQUIT for `cmd &`) is ignored,
+// and what the caller ignored, caught or blocked itself later is at its
+// default and unblocked. The caller's own set-up is back afterwards. In a
+// child process, since what was ignored at the start is noted once.
+TEST_F(ExecuteInDirectory, ChildStartsWithTheSignalsTheCallerWasStartedWith) {
+  const std::string name = script("signals", "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > status");
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
+    inherited_signals::note();
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    end_signals::install(nullptr);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
     int exitStatus = -1;
-    ASSERT_TRUE(posixExecute(script("signal", c.body), "", &exitStatus).ok());
-    EXPECT_EQ(exitStatus, c.exitStatus);
+    if (!posixExecute(name, "", &exitStatus).ok() || exitStatus != 0) _exit(1);
+    struct sigaction now;
+    sigaction(SIGINT, nullptr, &now);
+    if (!(now.sa_flags & SA_SIGINFO)) _exit(2);  // caught, as install() left it
+    sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler != SIG_IGN) _exit(3);
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    _exit(sigismember(&mask, SIGTERM) ? 0 : 4);
   }
-
-  struct sigaction now;
-  sigaction(SIGINT, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_IGN);
-  sigset_t mask;
-  sigprocmask(SIG_SETMASK, &savedMask, &mask);
-  EXPECT_TRUE(sigismember(&mask, SIGTERM));
-  sigaction(SIGPIPE, &savedPipe, nullptr);
-  sigaction(SIGINT, &savedInt, nullptr);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // The C library's own signals between the standard and the real-time
+  // ones are its business.
+  uint64_t signals = 0;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX)) signals |= bit(signal);
+  }
+  const std::string seen = dir.readFile("status");
+  EXPECT_EQ(statusMask(seen, "SigIgn") & signals, bit(SIGHUP) | bit(SIGQUIT)) << seen;
+  EXPECT_EQ(statusMask(seen, "SigBlk") & signals, 0u) << seen;
 }
 
 std::atomic<int> gBreaks{0};

@@ -12,9 +12,15 @@
 // (posix_end_signals.h). SIGTSTP puts the
 // terminal back and stops; when the process goes on, raw mode, the
 // scrolling region and the hidden cursor are set up again and the display
-// redraws. SIGPIPE is caught and does nothing, so that a closed standard
-// output makes its writes fail (and be ignored) instead of ending the run
-// before its files are closed.
+// redraws. SIGPIPE is ignored from the host's making to the end of the
+// process: a closed standard output (or printer) makes its writes fail
+// with EPIPE, and a failed console write changes nothing.
+//
+// A signal ignored when the process started stays ignored
+// (posix_inherited_signals.h): SIGTSTP is then not taken over, and a crash
+// signal that another process sends is ignored (a fault of the program's
+// own is still handled: the kernel delivers that one whatever the
+// disposition).
 //
 // The current directory is held as posix_directory_hold.h says. Where no
 // hold can be had at all the run goes on, and says so on standard error
@@ -30,6 +36,7 @@
 #include <iterator>
 
 #include "platform/posix_directory_hold.h"
+#include "platform/posix_inherited_signals.h"
 #include "platform/posix_machine.h"
 #include "platform/posix_terminal.h"
 
@@ -39,7 +46,6 @@ namespace rp {
 namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGFPE};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGPIPE};
 constexpr size_t kAltStackSize = 256 * 1024;
 // A stack fault this far around the lowest address the stack may reach is
 // an overflow: the guard gap below it, and large frames that jump into it.
@@ -75,6 +81,10 @@ std::atomic<bool> gInFault{false};
 // inside the program's fault handler comes here again and ends the process
 // the crash way instead of killing it with the terminal still held.
 void onFault(int signal, siginfo_t* info, void*) {
+  if (inherited_signals::ignored(signal) && info != nullptr && info->si_code <= 0 &&
+      info->si_pid != ::getpid()) {
+    return;  // sent by another process, and ignored since the start
+  }
   FaultHandler handler = gFaultHandler.load();
   if (handler != nullptr && !gInFault.exchange(true)) {
     if (signal == SIGFPE) handler(Fault::kDivideError);
@@ -102,8 +112,6 @@ void onStop(int) {
   errno = saved;
 }
 
-void onPipe(int) {}
-
 // The lowest address the main thread's stack may grow to, from the stack
 // limit and an address near its top.
 uintptr_t stackLowest(const void* nearTop) {
@@ -121,6 +129,8 @@ class PosixHost final : public Host {
       tail_ += argv[i];
     }
     tail_ += '\r';
+    inherited_signals::note();
+    ::signal(SIGPIPE, SIG_IGN);
     int here = 0;
     gStackLowest = stackLowest(&here);
   }
@@ -164,16 +174,14 @@ class PosixHost final : public Host {
     for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
       ::sigaction(kCrashSignals[i], &action, &savedCrash_[i]);
     }
-    struct sigaction stop{};
-    stop.sa_handler = onStop;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(SIGTSTP, &stop, &savedOther_[0]);
-    struct sigaction pipe{};
-    pipe.sa_handler = onPipe;
-    sigemptyset(&pipe.sa_mask);
-    pipe.sa_flags = SA_RESTART;
-    ::sigaction(SIGPIPE, &pipe, &savedOther_[1]);
+    stopTaken_ = !inherited_signals::ignored(SIGTSTP);
+    if (stopTaken_) {
+      struct sigaction stop{};
+      stop.sa_handler = onStop;
+      sigemptyset(&stop.sa_mask);
+      stop.sa_flags = SA_RESTART;
+      ::sigaction(SIGTSTP, &stop, &savedStop_);
+    }
   }
 
   Status holdCurrentDirectory() override {
@@ -198,9 +206,7 @@ class PosixHost final : public Host {
     for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
       ::sigaction(kCrashSignals[i], &savedCrash_[i], nullptr);
     }
-    for (size_t i = 0; i < std::size(kOtherSignals); ++i) {
-      ::sigaction(kOtherSignals[i], &savedOther_[i], nullptr);
-    }
+    if (stopTaken_) ::sigaction(SIGTSTP, &savedStop_, nullptr);
     ::sigaltstack(&savedStack_, nullptr);
   }
 
@@ -222,7 +228,8 @@ class PosixHost final : public Host {
   bool installed_ = false;
   bool unheld_ = false;  // the run went on without a hold on its directory
   struct sigaction savedCrash_[std::size(kCrashSignals)]{};
-  struct sigaction savedOther_[std::size(kOtherSignals)]{};
+  bool stopTaken_ = false;
+  struct sigaction savedStop_{};
   stack_t savedStack_{};
   alignas(16) char alternateStack_[kAltStackSize];
 };

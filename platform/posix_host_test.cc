@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -198,8 +199,9 @@ TEST(PosixHost, FaultHandlersArePutBackExactly) {
     sigaction(SIGTRAP, nullptr, &after);
     struct sigaction pipe{};
     sigaction(SIGPIPE, nullptr, &pipe);
+    // SIGPIPE is no fault: ignored from the start to the very end.
     bool ok = during.sa_handler != SIG_IGN && after.sa_handler == SIG_IGN &&
-              pipe.sa_handler == SIG_DFL;
+              pipe.sa_handler == SIG_IGN;
     return ok ? 0 : 1;
   });
   EXPECT_EQ(end.status, 0);
@@ -219,6 +221,10 @@ TEST(PosixHost, AClosedOutputDoesNotEndTheRun) {
     usleep(100000);  // the reading end closes meanwhile
     posixConsole().write("nobody reads this");
     posixConsole().flush();
+    // The end puts back what the run took over, then sends the console's
+    // last bytes.
+    host.putBackFaults();
+    posixConsole().write("nor this");
     host.exitProcess(5);
   }
   close(out[1]);
@@ -276,15 +282,16 @@ struct Keys {
   std::atomic<int> others{0};
 };
 
+// Counts the keys, and passes on all but the breaks to the keyboard buffer.
 bool countKey(void* context, const KeyEvent& event) {
   auto& keys = *static_cast<Keys*>(context);
   (event.key == Key::kBreak ? keys.breaks : keys.others).fetch_add(1);
-  return false;
+  return event.key != Key::kBreak;
 }
 
 // Makes a new pseudo-terminal the controlling terminal of this process
-// (the leader of a session of its own); gives the terminal's other end, -1
-// when there is none.
+// (the leader of a session of its own) and its standard input and output;
+// gives the terminal's other end, -1 when there is none.
 int controllingPseudoTerminal() {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
@@ -292,7 +299,10 @@ int controllingPseudoTerminal() {
   if (name == nullptr) return -1;
   int slave = open(name, O_RDWR);  // the first terminal a session leader opens is its own
   if (slave < 0) return -1;
+  // Standard output to the terminal too: a pipe there leaves the terminal
+  // to another program.
   dup2(slave, STDIN_FILENO);
+  dup2(slave, STDOUT_FILENO);
   close(slave);
   return master;
 }
@@ -326,6 +336,82 @@ TEST(PosixKeyboard, KeysTypedWhileTheKeyboardIsOutAreNotedNowhere) {
     Keys third;
     keyboard.arm(countKey, &third);
     return third.breaks.load() == 1 ? 0 : 4;
+  });
+  EXPECT_EQ(end.status, 0) << end.err;
+}
+
+// A signal ignored when the process started (nohup, `cmd &`) stays
+// ignored whatever the program takes over; the others are still caught.
+TEST(PosixHost, SignalsIgnoredAtTheStartStayIgnored) {
+  ChildEnd end = inChild([] {
+    const int ignoredAtStart[] = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGTSTP, SIGSEGV};
+    for (int signal : ignoredAtStart) ::signal(signal, SIG_IGN);
+    Host& host = hostWith({});
+    host.takeOverFaults(noteFault);
+    Keyboard& keyboard = posixKeyboard();
+    Breaks breaks;
+    keyboard.arm(countBreak, &breaks);
+    // Sent by another process, as kill(1) and a closing terminal do.
+    auto sendAll = [](std::initializer_list<int> signals) {
+      pid_t sender = fork();
+      if (sender == 0) {
+        for (int signal : signals) kill(getppid(), signal);
+        _exit(0);
+      }
+      waitpid(sender, nullptr, 0);
+      usleep(50 * 1000);
+    };
+    sendAll({SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGTSTP, SIGSEGV});
+    if (breaks.count.load() != 0) return 1;
+    sendAll({SIGTERM});
+    return breaks.count.load() == 2 ? 0 : 2;
+  });
+  EXPECT_EQ(end.status, 0) << end.err;
+}
+
+// A key typed before clearBuffer() is gone, also one that the reader
+// holds back (an ESC that may begin a longer key) or that the terminal
+// still holds: it never reaches the handler or answers readKey().
+TEST(PosixKeyboard, ClearingTheBufferDropsWhatWasTypedBefore) {
+  ChildEnd end = inChild([] {
+    int master = controllingPseudoTerminal();
+    if (master < 0) return 10;
+    Keyboard& keyboard = posixKeyboard();
+    Keys keys;
+    keyboard.arm(countKey, &keys);
+    if (write(master, "\x1b", 1) != 1) return 11;
+    usleep(30 * 1000);  // read, and held for the key's next bytes
+    keyboard.clearBuffer();
+    usleep(300 * 1000);
+    if (keys.others.load() != 0) return 1;
+    if (write(master, "k", 1) != 1) return 12;
+    keyboard.readKey();
+    return keys.others.load() == 1 ? 0 : 2;
+  });
+  EXPECT_EQ(end.status, 0) << end.err;
+}
+
+// With standard output a pipe (to a pager, say) the terminal is left to
+// the pipeline: no display, no mode change, no key reader; the terminal's
+// own Ctrl+C, as SIGINT, is the break.
+TEST(PosixDisplay, WithOutputToAPipeTheTerminalIsLeftAlone) {
+  ChildEnd end = inChild([] {
+    int master = controllingPseudoTerminal();
+    if (master < 0) return 10;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return 11;
+    dup2(pipeFds[1], STDOUT_FILENO);
+    termios before{}, during{};
+    tcgetattr(STDIN_FILENO, &before);
+    if (posixDisplay().present()) return 1;
+    Keyboard& keyboard = posixKeyboard();
+    Keys keys;
+    keyboard.arm(countKey, &keys);
+    tcgetattr(STDIN_FILENO, &during);
+    if (during.c_lflag != before.c_lflag || during.c_iflag != before.c_iflag) return 2;
+    if (write(master, "\x03", 1) != 1) return 12;
+    keyboard.waitForKeyEvent();
+    return keys.breaks.load() == 1 && keys.others.load() == 0 ? 0 : 3;
   });
   EXPECT_EQ(end.status, 0) << end.err;
 }

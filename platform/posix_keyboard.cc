@@ -18,7 +18,8 @@
 // and a read that would then wait for the next key would hold up the end,
 // which waits for the reader to stop.
 //
-// Without a terminal, or in a background job, there is no reader; the
+// Without a terminal, with standard output to a pipe (posix_terminal.h),
+// or in a background job, there is no reader; the
 // signals still reach the key handler. When there is no reader, the terminal
 // has hung up, or a signal asked the process to end, no key is waited for:
 // readKey() returns at once, so that the end is never held up by a keyboard
@@ -116,7 +117,14 @@ class PosixKeyboard final : public Keyboard {
     waitForWake();
   }
 
-  void clearBuffer() override { buffer_.clear(); }
+  // The keys that the terminal holds and the reader has not taken yet go
+  // too: a key typed before the call never answers a readKey() after it.
+  void clearBuffer() override {
+    std::lock_guard<std::mutex> hold(readLock_);
+    terminal::dropInput();
+    dropRead_ = true;
+    buffer_.clear();
+  }
 
   void readKey() override {
     sendOutput();
@@ -198,6 +206,13 @@ class PosixKeyboard final : public Keyboard {
       int ready = ::poll(p, 2, have > 0 ? kEscapeWaitMs : -1);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0 || p[1].revents != 0) break;
+      // What is read goes into the keyboard buffer before clearBuffer()
+      // can run, or is dropped by it.
+      std::lock_guard<std::mutex> hold(readLock_);
+      if (dropRead_) {
+        have = 0;
+        dropRead_ = false;
+      }
       bool atEnd = ready == 0;
       if (!atEnd) {
         ssize_t n = ::read(tty, bytes + have, sizeof bytes - have);
@@ -223,6 +238,8 @@ class PosixKeyboard final : public Keyboard {
     terminal::setReaderRunning(false);
   }
 
+  std::mutex readLock_;    // held by the reader from a read to its keys in the buffer
+  bool dropRead_ = false;  // under readLock_: the reader drops the bytes it holds
   bool armed_ = false;
   bool handedOver_ = false;  // disarmed after an arm: the keys were another program's
   int stopPipe_[2] = {-1, -1};

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host_machine.h"
+#include "platform/posix_inherited_signals.h"
 #include "platform/posix_terminal.h"
 
 namespace rp {
@@ -34,6 +35,7 @@ void openClosedStandardDescriptors() {
 }  // namespace
 
 Machine posixMachine(int argc, char** argv) {
+  inherited_signals::note();
   openClosedStandardDescriptors();
   Host& host = posixHost(argc, argv);
   return Machine{posixFiles(), posixConsole(), posixDisplay(), posixKeyboard(),

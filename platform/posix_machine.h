@@ -9,8 +9,9 @@
 namespace rp {
 
 // One of each POSIX implementation, made on the first call. Before
-// anything else it opens those of descriptors 0, 1 and 2 that are closed on
-// /dev/null.
+// anything else it notes the signals ignored at the start
+// (posix_inherited_signals.h) and opens those of descriptors 0, 1 and 2
+// that are closed on /dev/null.
 Machine posixMachine(int argc, char** argv);
 
 // Pieces of the POSIX machine, each made on its first call.

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,11 +63,22 @@ class Sequences {
   size_t size_ = 0;
 };
 
+// A pipe or a socket may lead to another program of a pipeline that has
+// the terminal (a pager): the terminal is then left to it.
+bool outputToAnotherProgram() {
+  struct stat info;
+  return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 }  // namespace
 
 int fd() {
   State& s = state();
   int current = s.fd.load();
+  if (current == -2 && outputToAnotherProgram()) {
+    s.fd.store(-1);
+    return -1;
+  }
   if (current == -2) {
     int opened;
     do {
@@ -88,6 +101,13 @@ void writeAll(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A descriptor that came non-blocking: wait until it takes more.
+        // Signals still come meanwhile, each ending the wait once.
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, -1);
+        continue;
+      }
       return;
     }
     p += n;
@@ -129,7 +149,8 @@ void leaveRawMode() {
 
 void dropInput() {
   int tty = fd();
-  if (tty < 0) return;
+  // Only the foreground may: a background job would be stopped for it.
+  if (tty < 0 || ::tcgetpgrp(tty) != ::getpgrp()) return;
   while (::tcflush(tty, TCIFLUSH) != 0 && errno == EINTR) {
   }
 }

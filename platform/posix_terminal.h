@@ -26,11 +26,17 @@ Host& posixHost(int argc, char** argv);
 namespace rp::terminal {
 
 // The controlling terminal /dev/tty, opened on the first call (read and
-// write, O_NOCTTY, O_CLOEXEC); -1 when the process has none.
+// write, O_NOCTTY, O_CLOEXEC); -1 when the process has none, and when
+// standard output is a pipe or a socket: another program of the pipeline
+// (a pager) may own the terminal, so the program leaves it alone (no
+// display, no terminal mode, no key reader; the terminal's own Ctrl+C is
+// the break, through SIGINT).
 int fd();
 
-// Writes all of bytes to fd, again after EINTR and short writes; any other
-// error ends the write silently. Async-signal-safe.
+// Writes all of bytes to fd, again after EINTR and short writes, and after
+// EAGAIN once poll(2) says fd takes more (a descriptor inherited
+// non-blocking); any other error ends the write silently.
+// Async-signal-safe.
 void writeAll(int fd, std::string_view bytes);
 
 // Raw mode: the terminal's original mode with IXON, ICRNL, INLCR, IGNCR,

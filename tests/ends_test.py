@@ -159,6 +159,65 @@ class RedirectedEndTest(runs.Case):
                 time.sleep(1.5)  # the interpreter would copy within this
                 self.assertEqual(sorted(os.listdir(work)), ["filters.pce", "screen.out"])
 
+    def test_a_closed_pipe_changes_neither_the_files_nor_the_status(self):
+        # As `ruleport f | head -c 20`: the reader goes after 20 bytes; the
+        # run converts every rule and ends as it would have.
+        count = 3000
+        work = self.scratch()
+        filters.write(os.path.join(work, "RULEPORT.FIL"), count)
+        process = subprocess.Popen(
+            [PROGRAM, "filters.pce"], cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.addCleanup(process.kill)
+        self.assertEqual(process.stdout.read(20), BANNER[:20])
+        process.stdout.close()
+        self.assertEqual(process.wait(timeout=30), 0, process.stderr.read())
+        rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+        self.assertEqual((len(rows), cut), (count, []))
+
+    def test_a_non_blocking_pipe_read_slowly_gets_every_byte(self):
+        # Standard output an inherited non-blocking pipe that is read only
+        # after a while: every byte arrives, and a break sent while the
+        # pipe is full still ends the run, after all that came before.
+        count = 100000
+        for sent in [None, signal.SIGINT]:
+            with self.subTest(signal=sent and sent.name):
+                work = self.scratch()
+                with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+                    f.write(filters.FIRST_LINE + b"\r\n" +
+                            b"".join(filters.record(n) for n in range(count)))
+                read_end, write_end = os.pipe()
+                os.set_blocking(write_end, False)
+                process = subprocess.Popen(
+                    [PROGRAM, "filters.pce"], cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY),
+                    stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.PIPE,
+                    start_new_session=True)
+                os.close(write_end)
+                self.addCleanup(process.kill)
+                time.sleep(1)  # the pipe fills up
+                if sent:
+                    process.send_signal(sent)
+                    time.sleep(0.5)
+                screen = b""
+                with os.fdopen(read_end, "rb") as pipe:
+                    while True:
+                        piece = pipe.read(4096)
+                        if not piece:
+                            break
+                        screen += piece
+                self.assertEqual(process.wait(timeout=30), 1 if sent else 0)
+                if not sent:
+                    self.assertEqual(screen, BANNER + marks(count) +
+                                     b"\r\n%d rules.\r\n" % count)
+                    continue
+                self.assertTrue(screen.endswith(runs.BREAK.encode()), screen[-100:])
+                shown = screen[len(BANNER):-len(runs.BREAK)]
+                self.assertEqual(shown, marks(shown.count(b"*")))
+                rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+                self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+                self.assertLess(len(rows), count)
+
     def test_a_cpu_time_limit_takes_the_break_end(self):
         # SIGXCPU at the soft limit of `ulimit -S -t 1`, the hard one far off.
         work = self.scratch()
@@ -288,6 +347,57 @@ class TerminalEndTest(runs.TerminalCase):
         self.assertGreater(len(rows), WIDTH)
         self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
         self.assertEqual(cut, filters.expected_row(len(rows))[:len(cut)])
+
+    def test_signals_ignored_at_the_start_stay_ignored_and_ctrl_c_still_breaks(self):
+        # As a shell starts `cmd &`: INT and QUIT ignored. Sent, neither
+        # does anything; Ctrl+C is a key of the program's own terminal mode
+        # and breaks.
+        work = self.scratch()
+        feed = filters.EndlessFilterFile(work)
+        pane = self.pane(["/bin/sh", "-c", 'trap "" INT QUIT; exec "$0" "$@"', PROGRAM,
+                          "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        pane.wait_for_text("*" * WIDTH)
+        for sent in [signal.SIGINT, signal.SIGQUIT]:
+            os.kill(pane.pid(), sent)
+        self.assert_grows(os.path.join(work, "RULEPORT.CSV"), "after INT and QUIT")
+        self.assertFalse(pane.ended())
+        pane.send_keys("C-c")
+        pane.wait_for_text(runs.PROMPT)
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_for_end(), 1)
+        self.assertRegex([line for line in runs.lines(pane) if line][-2],
+                         r"^\*+" + re.escape(runs.BREAK) + "$")
+        self.assert_terminal_as_found(pane)
+
+    def test_under_nohup_a_closed_terminal_leaves_the_run_going(self):
+        # HUP ignored at the start, output to a file: the terminal closes,
+        # the key reader meets its end, and the run converts to the end.
+        work = self.scratch()
+        feed = filters.EndlessFilterFile(work)
+        pane = self.pane(["/bin/sh", "-c", 'trap "" HUP; "$0" "$@" > screen.out; echo $? > status',
+                          PROGRAM, "filters.pce"], cwd=work, env={"COMSPEC": runs.NO_COPY})
+        feed.open()
+        self.addCleanup(feed.close)
+        feed.flow()
+        table = os.path.join(work, "RULEPORT.CSV")
+        self.assert_grows(table, "before the hangup")
+        subprocess.run(["tmux", "-L", pane.socket, "kill-server"], capture_output=True,
+                       timeout=20)
+        time.sleep(0.5)
+        self.assert_grows(table, "after the hangup")
+        feed.stop()
+        feed.close()
+        status = os.path.join(work, "status")
+        self.wait_until(lambda: os.path.exists(status) and os.path.getsize(status) > 0,
+                        "the run ends")
+        self.assertEqual(self.read(work, "status"), b"0\n")
+        rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+        self.assertEqual((len(rows), cut), (feed.written, []))
+        self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+        self.assertTrue(self.read(work, "screen.out").endswith(b"\r\n%d rules.\r\n" % len(rows)))
 
     def test_with_a_standard_stream_redirected_a_fatal_error_shows_no_prompt(self):
         # (case, the shell's redirection). A closed stream is /dev/null: the

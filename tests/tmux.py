@@ -53,6 +53,9 @@ if pid == 0:
     if foreground:
         os.tcsetpgrp(0, os.getpid())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    # Python ignores these two from its start; a shell would not.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
     os.execv(sys.argv[1], sys.argv[1:])
 try:
     os.setpgid(pid, pid)
