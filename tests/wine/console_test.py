@@ -457,7 +457,13 @@ class LongRunTest(WineTerminalCase):
         pane = self.start(env={"LPT1": windows_path(printer)})
         self.assertFalse(os.path.exists(printer))
         pane.send_keys("C-p")
-        self.grows(printer, "Ctrl+P")
+        # A whole row of marks and the start of the next, each mark a write
+        # of its own.
+        def rows_printed():
+            with open(printer, "rb") as f:
+                return f.read().count(b"\r\n")
+        self.wait_until(lambda: os.path.exists(printer) and rows_printed() >= 2,
+                        "Ctrl+P: no row of marks printed", timeout=AFTER_KEY_TIMEOUT)
         self.assertFalse(pane.ended(), "\n".join(pane.capture()))
         self.break_and_end(pane)
         self.assert_printed_marks(printer)
