@@ -177,6 +177,21 @@ class NamesTest(wr.Case):
                           files=os.path.join(share, "sub"))
         self.assertConverted(run)
 
+    def test_slash_question_mark_alone_asks_for_the_usage_text(self):
+        # No Windows file name can hold '?'. Anything else is a run's name.
+        work = self.scratch()
+        usage = wr.run_windows(work, ["--help"])
+        self.assertEqual(usage.status, 0, usage.errors)
+        self.assertTrue(usage.screen.startswith(b"Usage: ruleport FILTER-FILE"), usage.screen)
+        run = wr.run_windows(work, ["/?"])
+        self.assertEqual((run.status, run.screen, run.errors), (0, usage.screen, b""))
+        for args in (["/?", "x"], ["/?\uff1f"], ["\uff0f?"]):
+            with self.subTest(args):
+                run = wr.run_windows(work, args)
+                self.assertEqual(run.status, 1, run.screen)
+                self.assertIn(b"RULEPORT - Exporting", run.screen)
+        self.assertEqual(os.listdir(work), [])
+
     def test_an_install_folder_named_in_any_script(self):
         folder = os.path.join(self.scratch(), "\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b")
         os.mkdir(folder)
