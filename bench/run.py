@@ -31,9 +31,16 @@ ruleport: the larger of ruleport and its interpreter).
 Build first:  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRULEPORT_STATIC_RUNTIME=ON && cmake --build build-bench
 Then:         python3 bench/run.py [--sizes 50,100000,1000000] [--runs 5] [--bin build-bench/ruleport]
 
-The last line of the output has the form
+Then ruleport and the limit run, interleaved as well, on a file of NUL
+bytes only (1 GB unless --nul-mb says otherwise), which ruleport reads as one
+empty line.
+
+The last lines of the output have the form
+  ratio_vs_limit_50=X.XX ratio_vs_floor_50=X.XX
+  ratio_nul_vs_limit_1024MB=X.XX
+  floor_vs_limit_1M=X.XX ratio_vs_floor_1M=X.XX
   ratio_vs_limit_1M=X.XX ratio_peer_over_rp_1M=X.XX rss_1M_kB=N
-and refers to the largest size that was run.
+and the last two refer to the largest size that was run.
 """
 
 import argparse
@@ -283,6 +290,54 @@ def bench_size(size, args, binary, env, meter):
     }
 
 
+def ensure_nul_file(path, megabytes):
+    """A file of megabytes MB of NUL bytes, written out (not sparse), as a
+    damaged filter file may be; made once."""
+    size = megabytes * 1024 * 1024
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return path
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    block = bytes(1024 * 1024)
+    with open(path + ".part", "wb") as f:
+        for _ in range(megabytes):
+            f.write(block)
+    os.replace(path + ".part", path)
+    return path
+
+
+def bench_nul(args, binary, env, meter):
+    """ruleport against the limit on a file of NUL bytes: one empty first
+    line, no record. Runs interleaved, as the sizes do."""
+    source = ensure_nul_file(os.path.join(args.cache, f"nul-{args.nul_mb}MB.bin"), args.nul_mb)
+    cmds = {name: steps for name, steps in commands(binary).items() if name != "python"}
+    samples = {name: [] for name in cmds}
+    rss = 0
+    for _ in range(args.runs):
+        for name, steps in cmds.items():
+            sample, _ = in_fresh_dir(args.tmp, source,
+                                     lambda d: run_steps(steps, d, env, name))
+            samples[name].append(sample)
+        rss = max(rss, in_fresh_dir(args.tmp, source,
+                                    lambda d: meter.measure(cmds["ruleport"], d, env, "ruleport")))
+    return {
+        "megabytes": args.nul_mb,
+        "wall": {n: statistics.median(s.wall for s in v) for n, v in samples.items()},
+        "cpu": {n: statistics.median(s.cpu for s in v) for n, v in samples.items()},
+        "rss": rss,
+    }
+
+
+def print_nul(nul):
+    w, c = nul["wall"], nul["cpu"]
+    print()
+    print(f"{'NUL file':>9} | {'ruleport':>9} {'limit':>9} | {'rp/limit':>8} | "
+          f"{'rp cpu':>8} {'lim cpu':>8} | {'rss rp':>7}")
+    print(f"{str(nul['megabytes']) + ' MB':>9} | {w['ruleport'] * 1e3:>9.1f} {w['limit'] * 1e3:>9.1f} | "
+          f"{w['ruleport'] / w['limit']:>8.2f} | {c['ruleport'] * 1e3:>8.1f} {c['limit'] * 1e3:>8.1f} | "
+          f"{nul['rss']:>7}")
+    print("NUL file: a file of NUL bytes only, which ruleport reads as one empty line.")
+
+
 def print_table(results, runs, meter):
     print(f"medians of {runs} runs; wall and CPU (user+sys) in ms; peak RSS in kB"
           + ("" if meter.exact else " (upper bounds: /usr/bin/time not found)"))
@@ -375,6 +430,9 @@ def main(argv):
                         help="folder for the generated filter files (default bench/.cache)")
     parser.add_argument("--tmp", default=None, help="folder for the run directories")
     parser.add_argument("--seed", type=int, default=1, help="generator seed (default 1)")
+    parser.add_argument("--nul-mb", type=int, default=1024,
+                        help="size in MB of the file of NUL bytes run against the limit "
+                             "(default 1024); 0 to leave it out")
     parser.add_argument("--floor", default=None,
                         help="table_floor (default: beside ruleport, when built); "
                              "'none' to leave it out")
@@ -411,12 +469,26 @@ def main(argv):
         for size in sorted(set(args.sizes)):
             print(f"{size} rules ...", file=sys.stderr, flush=True)
             results.append(bench_size(size, args, binary, env, meter))
+        nul = None
+        if args.nul_mb > 0:
+            print(f"{args.nul_mb} MB of NUL bytes ...", file=sys.stderr, flush=True)
+            nul = bench_nul(args, binary, env, meter)
     except BenchError as error:
         print(f"bench failed: {error}", file=sys.stderr)
         return 1
 
     print_table(results, args.runs, meter)
+    if nul:
+        print_nul(nul)
     print(load_note(load_before))
+    first = results[0]
+    if first["size"] == 50:
+        print(f"ratio_vs_limit_50={first['wall']['ruleport'] / first['wall']['limit']:.2f}"
+              + (f" ratio_vs_floor_50={first['wall']['ruleport'] / first['wall']['floor']:.2f}"
+                 if args.floor else ""))
+    if nul:
+        print(f"ratio_nul_vs_limit_{nul['megabytes']}MB="
+              f"{nul['wall']['ruleport'] / nul['wall']['limit']:.2f}")
     last = results[-1]
     if last["size"] != 1000000:
         print(f"note: 1000000 rules not run; the last line is for {last['size']} rules")
