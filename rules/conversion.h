@@ -19,6 +19,10 @@ struct Conversion {
   // room.
   size_t recordMark = 0;
   LinesAhead linesAhead;  // of the working copy, for the record reader
+  // Set by the record reader: every field of the record lies in the text
+  // store or is one of the field words (rules/field_words.h), so that whole
+  // blocks may be read from it.
+  bool fieldsInBlocks = false;
 };
 
 }  // namespace rp

@@ -141,6 +141,9 @@ void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
   for (int column = kFirstLineByPosition; column < kColumnCount; ++column) {
     record.*kColumns[column].field = readAfterCheck(p, file, ahead, kColumns[column].set);
   }
+  // Every field is a line read into the store, a part of one, or a field
+  // word.
+  conversion.fieldsInBlocks = true;
 }
 
 }  // namespace rp

@@ -171,20 +171,66 @@ constexpr size_t kItemAside = 256;
   endItemToFile(p, table, last);
 }
 
+// The items of a row whose fields can be read in whole blocks (see
+// Conversion::fieldsInBlocks) in one pass, straight into the table's
+// buffer, as long as they fit in what is left of it and hold no quotation
+// mark: such an item needs no line end before it and no room in the store,
+// and is quote, field, quote and separator, the last with the row's line
+// end instead. The keyboard check before each item but the first, which the
+// caller made, runs as the items are written; when it acts, the buffer
+// holds the items before it and nothing more. Returns the number of items
+// written, from the first on.
+template <typename Field, typename StepOf>
+[[gnu::always_inline]] inline int writePlainItems(TextIo& p, const RowItems& row,
+                                                  OpenFile& table, Field field, StepOf step) {
+  char* const buffer = table.buffer;
+  char* const end = buffer + kFileBufferSize;
+  char* to = buffer + table.position;
+  int i = 0;
+#pragma GCC unroll kColumnCount
+  for (; i < kColumnCount; ++i) {
+    const bool last = i == kColumnCount - 1;
+    const Text bytes = field(i);
+    const size_t n = bytes.size();
+    if (n + (last ? 4 : 3) > static_cast<size_t>(end - to)) break;
+    if (i > 0) {
+      p.step = step(i);
+      if (p.watch.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+        table.position = static_cast<uint16_t>(to - buffer);
+        actOnKeyboard(p);
+      }
+    }
+    // The field is copied while it is searched for a quotation mark; the
+    // blocks of the copy may reach kBlockSlack bytes behind the end.
+    if (copyRun(to + 1, bytes.data(), n, [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
+      break;
+    }
+    to[0] = row.quote;
+    to[n + 1] = row.quote;
+    to[n + 2] = last ? '\r' : row.separator;
+    to[n + 3] = '\n';
+    to += n + (last ? 4 : 3);
+  }
+  table.position = static_cast<uint16_t>(to - buffer);
+  return i;
+}
+
 // One row: an output statement to file 3 per column, the last ending the
 // line. field(i) gives the field of column i and step(i) the step of
 // writing it. Nothing in a row closes the table but an end of the run, so
 // the file is looked up once for the whole row.
 template <typename Field, typename StepOf>
 [[gnu::always_inline]] inline void writeRow(TextIo& p, const Conversion& conversion, Field field,
-                                            StepOf step) {
+                                            StepOf step, bool plain) {
   checkKeyboard(p, step(0));
   OpenFile& table = outputFile(p, kRuleTable);
   const RowItems row = rowItems(p, conversion, table);
+  const int written = plain && row.atOnce ? writePlainItems(p, row, table, field, step) : 0;
   size_t at = table.position;
   // Unrolled, each field's step, column and place in the row are constants.
 #pragma GCC unroll kColumnCount
   for (int i = 0; i < kColumnCount; ++i) {
+    if (i < written) continue;
     if (i > 0) checkKeyboard(p, step(i));
     const bool last = i == kColumnCount - 1;
     if (!row.atOnce || !writeItemAtOnce(p, row, table, at, field(i), last)) {
@@ -209,11 +255,12 @@ void writeFirstLineFile(TextIo& p, Text firstLine) {
 void startRuleTable(TextIo& p, const Conversion& conversion) {
   checkKeyboard(p, Step::kOpenRuleTable);
   openFile(p, "O", kRuleTable, "ruleport.csv");
-  writeRow(p, conversion, [](int i) { return kColumns[i].heading; }, headerFieldStep);
+  writeRow(p, conversion, [](int i) { return kColumns[i].heading; }, headerFieldStep, false);
 }
 
 void writeRuleRow(TextIo& p, const Conversion& conversion, const RuleRecord& record) {
-  writeRow(p, conversion, [&record](int i) { return record.*kColumns[i].field; }, rowFieldStep);
+  writeRow(p, conversion, [&record](int i) { return record.*kColumns[i].field; }, rowFieldStep,
+           conversion.fieldsInBlocks);
 }
 
 }  // namespace rp

@@ -70,6 +70,8 @@ struct Writer : FakeTextIo {
       startRuleTable(process, conversion);
       RuleRecord record = where == Where::kInTheStore ? recordInStore(process.texts, fields)
                                                       : recordOf(fields);
+      // As the record reader says of the records it reads.
+      conversion.fieldsInBlocks = where == Where::kInTheStore;
       if (room) process.texts.advance(process.texts.room() - *room);
       writeRuleRow(process, conversion, record);
     });
@@ -264,32 +266,37 @@ class BreakOnWrite final : public Files {
 };
 
 TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
-  FakeMachine machine;
-  BreakOnWrite files(machine.files, machine.keyboard);
-  Machine fake = machine.machine();
-  TextIo process(Machine{files, fake.console, fake.display, fake.keyboard, fake.printer,
-                           fake.host});
-  const Conversion conversion = tableTexts();
-  armKeyboardWatch(process);
   // The third field fills the 512-byte buffer: the first disk write, and
   // the break, come while it is written.
   const std::string third(600, 'x');
   const Fields fields = {"a", "b", third, "d", "e", "f", "g", "h", "i", "j", "k", "l"};
-  RuleRecord record = recordOf(fields);
-  std::optional<int> status;
-  try {
-    startRuleTable(process, conversion);
-    writeRuleRow(process, conversion, record);
-  } catch (const ProcessExit& exit) {
-    status = exit.status;
+  for (Where where : kBothPlaces) {
+    SCOPED_TRACE(nameOf(where));
+    FakeMachine machine;
+    BreakOnWrite files(machine.files, machine.keyboard);
+    Machine fake = machine.machine();
+    TextIo process(Machine{files, fake.console, fake.display, fake.keyboard, fake.printer,
+                             fake.host});
+    Conversion conversion = tableTexts();
+    conversion.fieldsInBlocks = where == Where::kInTheStore;
+    armKeyboardWatch(process);
+    RuleRecord record = where == Where::kInTheStore ? recordInStore(process.texts, fields)
+                                                    : recordOf(fields);
+    std::optional<int> status;
+    try {
+      startRuleTable(process, conversion);
+      writeRuleRow(process, conversion, record);
+    } catch (const ProcessExit& exit) {
+      status = exit.status;
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(process.step, Step::kWriteField + 3);
+    try {
+      closeAllFiles(process);
+    } catch (const ProcessExit&) {
+    }
+    EXPECT_EQ(machine.files.contents(kRuleTable), kHeader + "\"a\";\"b\";\"" + third + "\";");
   }
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(process.step, Step::kWriteField + 3);
-  try {
-    closeAllFiles(process);
-  } catch (const ProcessExit&) {
-  }
-  EXPECT_EQ(machine.files.contents(kRuleTable), kHeader + "\"a\";\"b\";\"" + third + "\";");
 }
 
 struct FirstLineCase {

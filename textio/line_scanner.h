@@ -53,7 +53,7 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
 
 // The next line of file, open for input: readLine() of it, with its
 // errors. ahead is used for this file alone, while it stays open.
-inline Text nextLine(TextIo& p, OpenFile& file, LinesAhead& ahead) {
+[[gnu::always_inline]] inline Text nextLine(TextIo& p, OpenFile& file, LinesAhead& ahead) {
   const size_t start = file.position;
   // Only while the file was read by nextLine() alone since the scan began.
   if (start != ahead.next || file.fill != ahead.fill) return nextLineByRules(p, file, ahead);
