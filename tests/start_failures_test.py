@@ -1,4 +1,5 @@
-"""Too little memory for the start (ulimit -v): the run ends with the start
+"""Too little memory (ulimit -v) or too few descriptors (ulimit -n) for the
+start: the run ends with the start
 failure "Speicherkapazität reicht nicht aus" (no location text, exit
 status 1, the terminal as found), never with an abort or a low-level
 failure, whatever piece of the start ran out: the heap, the exception that
@@ -23,9 +24,10 @@ from runs import PROGRAM  # noqa: E402
 
 NO_MEMORY = "Speicherkapazität reicht nicht aus"
 NO_MEMORY_BYTES = b"\r\n" + NO_MEMORY.encode("cp437") + b"\r\n"
-# The start went through, and the interpreter could not load or ran out of
-# memory instead: the copy failed.
-COPY_FAILED = re.compile(rb"\r\nDatei nicht gefunden" + runs.LOCATION.encode() + rb"\r\n\Z")
+# The start went through, and the run failed later with a message of its
+# own (the interpreter could not load or ran out, a file could not be
+# opened for want of a descriptor).
+RUN_FAILED = re.compile(rb"\r\n[^\r\n]+" + runs.LOCATION.encode() + rb"\r\n\Z")
 KIB = 1024
 
 
@@ -63,12 +65,35 @@ class StartWithoutMemoryTest(runs.Case):
                     break
                 self.assertEqual(done.returncode, 1, done.stdout)
                 self.assertNotIn(b".tmp", b" ".join(os.fsencode(n) for n in os.listdir(self.cwd)))
-                if COPY_FAILED.search(done.stdout):
+                if RUN_FAILED.search(done.stdout):
                     continue
                 self.assertEqual((done.stdout, done.stderr), (NO_MEMORY_BYTES, b""))
                 seen_failure = True
         if not loaded:
             self.skipTest("the program does not load under any limit tried")
+        self.assertTrue(seen_failure, "no limit made the start fail")
+
+
+    def test_redirected_too_few_descriptors_end_in_the_run_or_the_start_failure(self):
+        # From no descriptor beside the standard three upwards: the hold on
+        # the directory and the interpreter's pipe need some.
+        seen_failure = False
+        for limit in range(3, 16):
+            done = subprocess.run(
+                [PROGRAM, "filters.pce"], cwd=self.cwd, stdin=subprocess.DEVNULL,
+                capture_output=True, timeout=30,
+                preexec_fn=lambda n=limit: resource.setrlimit(resource.RLIMIT_NOFILE, (n, n)))
+            if done.returncode == 127:  # the loader found no descriptor for a library
+                continue
+            with self.subTest(descriptors=limit):
+                if done.returncode == 0:
+                    self.assertTrue(done.stdout.endswith(b"1 rules.\r\n"), done.stdout)
+                    break
+                self.assertEqual(done.returncode, 1, done.stdout)
+                if RUN_FAILED.search(done.stdout):
+                    continue
+                self.assertEqual((done.stdout, done.stderr), (NO_MEMORY_BYTES, b""))
+                seen_failure = True
         self.assertTrue(seen_failure, "no limit made the start fail")
 
 
