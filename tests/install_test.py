@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import messages_documented_test as documented  # noqa: E402
+import runs  # noqa: E402
 
 BUILD = os.environ.get("RULEPORT_BUILD", "build")
 SOURCE = os.environ.get("RULEPORT_SOURCE", ".")
@@ -90,29 +91,6 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(table, self.expected)
 
-    def test_the_interpreter_is_found_without_proc(self):
-        # In a mount namespace of its own with an empty /proc.
-        without_proc = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$@"', "sh"]
-        try:
-            probe = subprocess.run(without_proc + ["test", "!", "-e", "/proc/self"],
-                                   capture_output=True, timeout=30)
-        except OSError as e:
-            self.skipTest("no unshare(1): %s" % e)
-        if probe.returncode != 0:
-            self.skipTest("cannot hide /proc here: %r" % probe.stderr)
-        prefix = os.path.join(self.tmp, "prefix-without-proc")
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
-                       stdout=subprocess.DEVNULL)
-        workdir = self.workdir("without-proc")
-        # Started by its full path, and by a relative name through a link.
-        os.mkdir(os.path.join(workdir, "links"))
-        os.symlink(os.path.join(prefix, "bin", "ruleport"), os.path.join(workdir, "links", "rp"))
-        for binary in (os.path.join(prefix, "bin", "ruleport"), "links/rp"):
-            with self.subTest(binary=binary):
-                status, table, out = run_installed(binary, workdir, without_proc)
-                self.assertEqual(status, 0, out)
-                self.assertEqual(table, self.expected)
-
     def test_debian_package_installs_a_working_program(self):
         if shutil.which("cpack") is None or shutil.which("dpkg-deb") is None:
             self.skipTest("cpack or dpkg-deb missing")
@@ -187,7 +165,39 @@ class InstallTest(unittest.TestCase):
         done = subprocess.run(["lintian", "-I", "--pedantic", "--fail-on", "none", deb],
                               capture_output=True, text=True, timeout=600)
         tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+        if runs.SANITIZED:  # built without the hardening flags, which the sanitizers replace
+            tags = [tag for tag in tags if not re.match(r"[A-Z]: ruleport: hardening-", tag)]
         self.assertEqual(tags, [], done.stdout + done.stderr)
+
+
+class WithoutProcTest(runs.Case):
+    needs_unsanitized_build = "the sanitizers' runtime reads /proc"
+
+    def test_the_interpreter_is_found_without_proc(self):
+        # In a mount namespace of its own with an empty /proc.
+        without_proc = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$@"', "sh"]
+        try:
+            probe = subprocess.run(without_proc + ["test", "!", "-e", "/proc/self"],
+                                   capture_output=True, timeout=30)
+        except OSError as e:
+            self.skipTest("no unshare(1): %s" % e)
+        if probe.returncode != 0:
+            self.skipTest("cannot hide /proc here: %r" % probe.stderr)
+        prefix = os.path.join(self.scratch(), "prefix")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        workdir = self.scratch()
+        status, expected, out = run_installed(os.path.abspath(os.path.join(BUILD, "ruleport")),
+                                              self.scratch())
+        self.assertEqual(status, 0, out)
+        # Started by its full path, and by a relative name through a link.
+        os.mkdir(os.path.join(workdir, "links"))
+        os.symlink(os.path.join(prefix, "bin", "ruleport"), os.path.join(workdir, "links", "rp"))
+        for binary in (os.path.join(prefix, "bin", "ruleport"), "links/rp"):
+            with self.subTest(binary=binary):
+                status, table, out = run_installed(binary, workdir, without_proc)
+                self.assertEqual(status, 0, out)
+                self.assertEqual(table, expected)
 
 
 class ManualPageTest(unittest.TestCase):

@@ -68,6 +68,16 @@ def host_has(feature):
         return True
 
 
+def built_with(option):
+    """Whether the build's CMake cache sets option (RULEPORT_SANITIZE, for
+    example) on."""
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
+            return re.search(r"^%s:BOOL=(ON|TRUE|1)$" % re.escape(option), f.read(), re.M) is not None
+    except OSError:
+        return False
+
+
 def require_program():
     if not os.access(PROGRAM, os.X_OK):
         print("skipped: no %s" % PROGRAM, file=sys.stderr)
@@ -82,7 +92,19 @@ def require_program():
 CASES = os.environ.get("RULEPORT_CASES", "")
 
 
+# A class of cases that sets needs_unsanitized_build to a reason is not
+# loaded in a sanitizer's build, whose runtime stands in its way (it
+# reserves far more address space than any limit leaves, reads /proc and
+# takes descriptors of its own); it runs in the other builds.
+SANITIZED = built_with("RULEPORT_SANITIZE")
+
+
 def _in_this_leg(case_class):
+    reason = getattr(case_class, "needs_unsanitized_build", None)
+    if SANITIZED and reason:
+        print("not run in a sanitizer's build: %s: %s" % (case_class.__name__, reason),
+              file=sys.stderr)
+        return False
     if CASES == "terminal":
         return issubclass(case_class, TerminalCase)
     if CASES == "no-terminal":

@@ -44,6 +44,7 @@ def loads_under(kib):
 
 
 class StartWithoutMemoryTest(runs.Case):
+    needs_unsanitized_build = "limits of memory and descriptors"
     def setUp(self):
         self.cwd = self.scratch()
         filters.write(os.path.join(self.cwd, "filters.pce"), 1)
@@ -98,6 +99,7 @@ class StartWithoutMemoryTest(runs.Case):
 
 
 class StartWithoutMemoryOnATerminalTest(runs.TerminalCase):
+    needs_unsanitized_build = "a limit of memory"
     def test_the_keyboards_thread_cannot_start(self):
         cwd = self.scratch()
         filters.write(os.path.join(cwd, "filters.pce"), 1)
