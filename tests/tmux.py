@@ -63,6 +63,9 @@ try:
         os.tcsetpgrp(0, pid)
 except OSError:
     pass
+with open(os.path.join(folder, "pid.new"), "w") as f:
+    f.write(str(pid))
+os.rename(os.path.join(folder, "pid.new"), os.path.join(folder, "pid"))
 _, status = os.waitpid(pid, 0)
 os.tcsetpgrp(0, os.getpgrp())
 code = os.waitstatus_to_exitcode(status)
@@ -197,18 +200,15 @@ class Pane:
         return self._format("#{pane_tty}")
 
     def pid(self):
-        """The process id of the program (the wrapper's child)."""
-        wrapper = int(self._format("#{pane_pid}"))
+        """The process id of the program (the wrapper's child; stty, which
+        the wrapper runs before it, never counts)."""
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             try:
-                with open("/proc/%d/task/%d/children" % (wrapper, wrapper)) as f:
-                    children = f.read().split()
+                with open(self._path("pid")) as f:
+                    return int(f.read())
             except OSError:
-                children = []
-            if children:
-                return int(children[0])
-            time.sleep(0.02)
+                time.sleep(0.02)
         raise AssertionError("the program did not start")
 
     def stty_now(self):
