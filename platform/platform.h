@@ -43,11 +43,14 @@ class Files {
   // returns OK. Returns kFileNotFound when it does not exist, kPathNotFound
   // when a directory of the path does not exist (or the drive is not C:),
   // kAccessDenied when access is refused (a directory, a read-only file
-  // opened for writing), kSharingViolation or kLockViolation when another
-  // process holds it, kTooManyOpenFiles, or a critical error.
+  // opened for writing; on a host with other users, for writing also
+  // anything but a plain file, and an entry that another user planted in a
+  // directory that others may write), kSharingViolation or kLockViolation
+  // when another process holds it, kTooManyOpenFiles, or a critical error.
   virtual Status open(std::string_view path, Access access, Handle* handle) = 0;
   // Creates a file with normal attributes (cutting one that exists) and opens
-  // it for reading and writing. Errors as for open().
+  // it for reading and writing. Errors as for open(), and kCannotMake when
+  // the directory takes no new entry.
   virtual Status create(std::string_view path, Handle* handle) = 0;
   // Reads up to n bytes into buffer; *got is 0 at the end of the file.
   virtual Status read(Handle handle, char* buffer, size_t n, size_t* got) = 0;
