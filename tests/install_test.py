@@ -167,6 +167,12 @@ class InstallTest(unittest.TestCase):
         tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
         if runs.SANITIZED:  # built without the hardening flags, which the sanitizers replace
             tags = [tag for tag in tags if not re.match(r"[A-Z]: ruleport: hardening-", tag)]
+        if not runs.host_has("seek_data"):
+            # Without SEEK_DATA the interpreter reads no segment of a sparse
+            # file, only whole buffers of a fixed size: none of its calls has
+            # a fortified form.
+            tags = [tag for tag in tags if tag != "I: ruleport: hardening-no-fortify-functions "
+                    "[usr/libexec/ruleport/ruleport-shell]"]
         self.assertEqual(tags, [], done.stdout + done.stderr)
 
 

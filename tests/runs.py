@@ -53,21 +53,6 @@ for name in ("COMSPEC", "LPT1"):
 NO_COPY = shutil.which("true") or "/bin/true"
 
 
-def host_has(feature):
-    """Whether the build under test has the host feature (the names of
-    cmake/host_features.cmake, e.g. "abstract_sockets"); a build of the
-    portable fallbacks has none. ctest passes the build's list; run by hand,
-    the build's cache says whether it is such a build."""
-    features = os.environ.get("RULEPORT_HOST_FEATURES")
-    if features is not None:
-        return feature in features.split()
-    try:
-        with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
-            return "RULEPORT_HOST_FALLBACKS:BOOL=ON" not in cache.read()
-    except OSError:
-        return True
-
-
 def built_with(option):
     """Whether the build's CMake cache sets option (RULEPORT_SANITIZE, for
     example) on."""
@@ -76,6 +61,17 @@ def built_with(option):
             return re.search(r"^%s:BOOL=(ON|TRUE|1)$" % re.escape(option), f.read(), re.M) is not None
     except OSError:
         return False
+
+
+def host_has(feature):
+    """Whether the build under test has the host feature (the names of
+    cmake/host_features.cmake, e.g. "abstract_sockets"); a build of the
+    portable fallbacks has none. ctest passes the build's list; run by hand,
+    the build's cache says whether it is such a build."""
+    features = os.environ.get("RULEPORT_HOST_FEATURES")
+    if features is not None:
+        return feature in features.split()
+    return not built_with("RULEPORT_HOST_FALLBACKS")
 
 
 def require_program():
