@@ -20,10 +20,9 @@ void writeScreenLineEnd(TextIo& p);
 // The current column of the screen for the width rule, counted from 0.
 int screenColumn(const TextIo& p);
 
-// writeText() of the one byte c to the screen when the screen is
-// redirected, c only moves the column on and the width rule puts no line
-// end before it: c goes straight into the console's buffer. False, with
-// nothing done, otherwise or when that buffer has no room.
+// Puts c straight into the console's buffer as writeText() would; false, doing nothing, if not.
+// It can when the screen is redirected, c only moves the column on, the
+// width rule puts no line end before it and the buffer has room.
 inline bool putStreamByte(TextIo& p, char c) {
   ScreenState& s = p.screen;
   const int column = static_cast<uint8_t>(s.streamColumn - 1);

@@ -31,6 +31,7 @@ struct TextBuilder {
 // grow beyond 32,767 bytes, else 14, the store having no room for them.
 [[noreturn]] void raiseTextFull(TextIo& p, const TextBuilder& text, size_t n);
 
+// Begins a text at the top of the store.
 inline TextBuilder beginText(TextStore& store) {
   size_t room = store.room();
   return TextBuilder{store.top(), 0, room < kTextMaxLength ? room : kTextMaxLength};
