@@ -138,6 +138,8 @@ void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
   takeWordLine(p, file, ahead, line, kManualWord, kManualField, Step::kTestManualLine, record.manual,
                record.what);
 
+  // Unrolled, each column's field and step are constants.
+#pragma GCC unroll kColumnCount
   for (int column = kFirstLineByPosition; column < kColumnCount; ++column) {
     record.*kColumns[column].field = readAfterCheck(p, file, ahead, kColumns[column].set);
   }
