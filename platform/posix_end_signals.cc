@@ -39,7 +39,9 @@ sigset_t allCaught() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : kFixedSignals) sigaddset(&set, signal);
+#if RULEPORT_HAVE_REALTIME_SIGNALS
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
   return set;
 }
 
@@ -56,9 +58,14 @@ void deliver(KeyHandler handler, void* context, bool end) {
 
 // True when signal is a key typed at the terminal (Ctrl+C, Ctrl+\): the
 // terminal's own signals come from the kernel, those of kill(2) from a
-// process.
-bool typedAtTheTerminal(int signal, const siginfo_t* info) {
+// process. A host that does not say so (no SI_KERNEL) takes every SIGINT
+// and SIGQUIT for typed.
+bool typedAtTheTerminal(int signal, [[maybe_unused]] const siginfo_t* info) {
+#if RULEPORT_HAVE_SI_KERNEL
   return (signal == SIGINT || signal == SIGQUIT) && info != nullptr && info->si_code == SI_KERNEL;
+#else
+  return signal == SIGINT || signal == SIGQUIT;
+#endif
 }
 
 void onSignal(int signal, siginfo_t* info, void*) {
@@ -107,7 +114,9 @@ void install(void (*wake)()) {
   action.sa_mask = allCaught();  // one at a time
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   for (int signal : kFixedSignals) catchUnlessIgnoredAtStart(signal, action);
+#if RULEPORT_HAVE_REALTIME_SIGNALS
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchUnlessIgnoredAtStart(signal, action);
+#endif
 }
 
 void setHandler(KeyHandler handler, void* context) {

@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__linux__)
+#if RULEPORT_HAVE_GETAUXVAL
 #include <sys/auxv.h>
 #endif
 
@@ -44,27 +44,61 @@ extern char** environ;
 namespace rp {
 namespace {
 
+// The name the program was started by (argv[0]), noted at the start.
+std::string gStartName;
+
+// name with its links resolved, or empty.
+std::string resolved(const char* name) {
+  std::string path;
+  if (char* real = realpath(name, nullptr)) {
+    path = real;
+    free(real);
+  }
+  return path;
+}
+
+// The executable that name starts: name itself when it holds a '/', else
+// the first of PATH's directories that has an executable file so called.
+std::string startedBy(const std::string& name) {
+  if (name.empty()) return std::string();
+  if (name.find('/') != std::string::npos) return resolved(name.c_str());
+  const char* search = getenv("PATH");
+  std::string dirs = search != nullptr ? search : "";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(at, end - at);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return resolved(candidate.c_str());
+    }
+    at = end + 1;
+  }
+  return std::string();
+}
+
 // The executable's own full path, links resolved: from /proc, else (no
-// /proc mounted) from the name it was started by; empty when unknown.
+// /proc mounted) from the name given to execve(), else from the name it was
+// started by; empty when unknown. The names are relative to the directory
+// it was run in, which the program never leaves.
 std::string ownExecutable() {
+#if RULEPORT_HAVE_PROC_SELF_EXE
   std::string self(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
   if (n > 0 && static_cast<size_t>(n) < self.size()) {
     self.resize(static_cast<size_t>(n));
     return self;
   }
-#if defined(__linux__)
-  // The name given to execve(), relative to the directory it was run in,
-  // which the program never leaves.
+#endif
+#if RULEPORT_HAVE_GETAUXVAL
   if (const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
-    if (char* resolved = realpath(started, nullptr)) {
-      self = resolved;
-      free(resolved);
-      return self;
-    }
+    std::string path = resolved(started);
+    if (!path.empty()) return path;
   }
 #endif
-  return std::string();
+  return startedBy(gStartName);
 }
 
 // The interpreter installed beside the executable; empty when none is.
@@ -155,6 +189,8 @@ int spawn(const std::string& path, std::string_view command, pid_t* pid) {
 }
 
 }  // namespace
+
+void noteStartName(const char* name) { gStartName = name != nullptr ? name : ""; }
 
 Status posixExecute(std::optional<std::string_view> program, std::string_view command,
                     int* exitStatus) {

@@ -187,6 +187,7 @@ TEST_F(ExecuteInDirectory, TheSystemsOwnInterpreterIsTheInstalledOneAndNoNameSta
   if (!std::filesystem::exists(self.parent_path() / "ruleport-shell")) {
     GTEST_SKIP() << "ruleport-shell is not built";
   }
+  noteStartName(self.c_str());  // as the start does, for a host without /proc
   dir.writeFile("source.txt", "filter rules\r\n");
   int exitStatus = -1;
   ASSERT_TRUE(posixExecute(std::nullopt, "copy source.txt RULEPORT.FIL", &exitStatus).ok());

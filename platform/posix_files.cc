@@ -24,7 +24,6 @@
 //   program's handler (posix_end_signals.h) leaves such a SIGXFSZ to the
 //   write as well.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -41,6 +40,7 @@
 #include "platform/posix_machine.h"
 #include "platform/posix_output_open.h"
 #include "platform/posix_terminal.h"
+#include "platform/posix_wait.h"
 
 namespace rp {
 namespace {
@@ -105,8 +105,8 @@ class PosixFiles final : public Files {
     return fd >= 0 && (static_cast<size_t>(fd) >= mayWait_.size() || mayWait_[static_cast<size_t>(fd)]);
   }
   static void showScreenBeforeWaiting(int fd) {
-    struct pollfd ready = {fd, POLLIN, 0};
-    if (::poll(&ready, 1, 0) == 0) posixDisplay().flush();
+    bool readable = false;
+    if (waitForInput(&fd, &readable, 1, 0) == 0) posixDisplay().flush();
   }
 
  public:

@@ -257,7 +257,11 @@ TEST(PosixKeyboard, SignalsToEndComeAsCtrlBreakAndWaitWhileTheKeyboardIsOut) {
     // Every other signal that would end the process comes twice, so that it
     // also ends a pause and then breaks.
     const int others[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1,  SIGUSR2, SIGALRM,
-                          SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGRTMIN, SIGRTMAX};
+                          SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#if RULEPORT_HAVE_REALTIME_SIGNALS
+                          SIGRTMIN, SIGRTMAX
+#endif
+    };
     for (int signal : others) raise(signal);
     if (breaks.count.load() != 1 + 2 * static_cast<int>(std::size(others))) return 2;
     keyboard.readKey();  // no terminal, and an end was asked for: no wait
@@ -335,7 +339,8 @@ TEST(PosixKeyboard, KeysTypedWhileTheKeyboardIsOutAreNotedNowhere) {
     raise(SIGINT);  // sent, not typed
     Keys third;
     keyboard.arm(countKey, &third);
-    return third.breaks.load() == 1 ? 0 : 4;
+    // A host that cannot tell a sent one from a typed one takes it for typed.
+    return third.breaks.load() == (RULEPORT_HAVE_SI_KERNEL ? 1 : 0) ? 0 : 4;
   });
   EXPECT_EQ(end.status, 0) << end.err;
 }

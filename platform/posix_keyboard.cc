@@ -3,7 +3,7 @@
 // arm() puts the terminal in raw mode (posix_terminal.h) and starts a reader
 // thread; after a disarm() it first discards what the terminal's input
 // holds, since what was typed meanwhile was typed to another program. The
-// thread waits in poll(2) on the terminal and on a stop pipe, decodes the
+// thread waits on the terminal and on a stop pipe (posix_wait.h), decodes the
 // keys (key_decoder.h; an ESC with nothing after it for 100 ms is
 // the Escape key), hands each to the key handler, and puts the keys that the
 // handler passes on into the keyboard buffer (key_buffer.h). The signals
@@ -14,7 +14,7 @@
 // waitForKeyEvent().
 //
 // The reader's descriptor is non-blocking: another reader of the terminal
-// (a pager on the other end of a pipe) may take the bytes that woke poll(2),
+// (a pager on the other end of a pipe) may take the bytes that woke the wait,
 // and a read that would then wait for the next key would hold up the end,
 // which waits for the reader to stop.
 //
@@ -43,6 +43,7 @@
 #include "platform/posix_cursor_reports.h"
 #include "platform/posix_end_signals.h"
 #include "platform/posix_terminal.h"
+#include "platform/posix_wait.h"
 
 namespace rp {
 namespace {
@@ -69,8 +70,27 @@ void drain(int fd) {
   }
 }
 
+// A pipe whose ends are close-on-exec and never block; both -1 when none
+// can be had.
 void makePipe(int fds[2]) {
+#if RULEPORT_HAVE_PIPE2
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+#else
+  if (::pipe(fds) != 0) {
+    fds[0] = fds[1] = -1;
+    return;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const int flags = ::fcntl(fds[i], F_GETFL);
+    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0 || flags < 0 ||
+        ::fcntl(fds[i], F_SETFL, flags | O_NONBLOCK) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      fds[0] = fds[1] = -1;
+      return;
+    }
+  }
+#endif
 }
 
 static_assert(KeyBuffer::kKeyBytes > kMaxKeyBytes, "a key's bytes fit");
@@ -202,10 +222,11 @@ class PosixKeyboard final : public Keyboard {
     char bytes[256];
     size_t have = 0;
     for (;;) {
-      pollfd p[2] = {{tty, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-      int ready = ::poll(p, 2, have > 0 ? kEscapeWaitMs : -1);
+      const int fds[2] = {tty, stopPipe_[0]};
+      bool readable[2] = {false, false};
+      int ready = waitForInput(fds, readable, 2, have > 0 ? kEscapeWaitMs : -1);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0 || p[1].revents != 0) break;
+      if (ready < 0 || readable[1]) break;
       // What is read goes into the keyboard buffer before clearBuffer()
       // can run, or is dropped by it.
       std::lock_guard<std::mutex> hold(readLock_);

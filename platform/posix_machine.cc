@@ -37,6 +37,7 @@ void openClosedStandardDescriptors() {
 Machine posixMachine(int argc, char** argv) {
   inherited_signals::note();
   openClosedStandardDescriptors();
+  noteStartName(argc > 0 ? argv[0] : nullptr);
   Host& host = posixHost(argc, argv);
   return Machine{posixFiles(), posixConsole(), posixDisplay(), posixKeyboard(),
                   posixPrinter(), host};

@@ -17,6 +17,9 @@ Machine posixMachine(int argc, char** argv);
 // Pieces of the POSIX machine, each made on its first call.
 Files& posixFiles();
 Printer& posixPrinter();
+// Notes the name the program was started by (argv[0]), from which it finds
+// the interpreter installed beside it where the host cannot say otherwise.
+void noteStartName(const char* name);
 // Runs program (a DOS name resolved by dos_names.h; nothing for the
 // interpreter installed beside the executable) with "/C" and command,
 // SIGINT at its default in the child, and waits for it.

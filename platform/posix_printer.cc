@@ -18,7 +18,6 @@
 // kNotReadyMs, or whose wait a signal breaks (a request to end, which must
 // get through).
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 
 #include "platform/posix_errors.h"
 #include "platform/posix_machine.h"
+#include "platform/posix_wait.h"
 
 namespace rp {
 namespace {
@@ -97,8 +97,7 @@ class PosixPrinter final : public Printer {
   bool waitUntilTaking(long lastTaken) const {
     const long left = kNotReadyMs - (nowMs() - lastTaken);
     if (left <= 0) return false;
-    pollfd ready{fd_, POLLOUT, 0};
-    const int r = ::poll(&ready, 1, static_cast<int>(std::min<long>(left, kWaitSliceMs)));
+    const int r = waitForOutput(fd_, static_cast<int>(std::min<long>(left, kWaitSliceMs)));
     return r >= 0 || errno != EINTR;
   }
 

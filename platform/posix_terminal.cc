@@ -2,13 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "platform/posix_wait.h"
 #include "platform/vt_sequences.h"
 
 namespace rp::terminal {
@@ -104,8 +104,7 @@ void writeAll(int fd, std::string_view bytes) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // A descriptor that came non-blocking: wait until it takes more.
         // Signals still come meanwhile, each ending the wait once.
-        pollfd ready{fd, POLLOUT, 0};
-        ::poll(&ready, 1, -1);
+        waitForOutput(fd, -1);
         continue;
       }
       return;

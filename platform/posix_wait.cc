@@ -5,6 +5,17 @@
 #include <sys/select.h>
 
 namespace rp {
+namespace {
+
+#if !RULEPORT_HAVE_TERMINAL_POLL
+timeval* limit(int timeoutMs, timeval* t) {
+  if (timeoutMs < 0) return nullptr;
+  *t = timeval{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  return t;
+}
+#endif
+
+}  // namespace
 
 int waitForInput(const int* fds, bool* ready, int count, int timeoutMs) {
   constexpr int kMostDescriptors = 8;
@@ -30,10 +41,27 @@ int waitForInput(const int* fds, bool* ready, int count, int timeoutMs) {
     FD_SET(fds[i], &readable);
     if (fds[i] > highest) highest = fds[i];
   }
-  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  const int n = ::select(highest + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
+  timeval t;
+  const int n = ::select(highest + 1, &readable, nullptr, nullptr, limit(timeoutMs, &t));
   for (int i = 0; i < count; ++i) ready[i] = n > 0 && FD_ISSET(fds[i], &readable);
   return n;
+#endif
+}
+
+int waitForOutput(int fd, int timeoutMs) {
+#if RULEPORT_HAVE_TERMINAL_POLL
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, timeoutMs);
+#else
+  if (fd < 0 || fd >= FD_SETSIZE) {
+    errno = EBADF;
+    return -1;
+  }
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(fd, &writable);
+  timeval t;
+  return ::select(fd + 1, nullptr, &writable, nullptr, limit(timeoutMs, &t));
 #endif
 }
 

@@ -1,4 +1,4 @@
-// Waiting for input on descriptors that may be terminals.
+// Waiting on descriptors that may be terminals or other devices.
 #pragma once
 
 namespace rp {
@@ -10,5 +10,8 @@ namespace rp {
 // on terminals; select(2) where it does not (macOS), which takes
 // descriptors below FD_SETSIZE only.
 int waitForInput(const int* fds, bool* ready, int count, int timeoutMs);
+
+// Waits, as waitForInput() does, until fd takes output (or has an error).
+int waitForOutput(int fd, int timeoutMs);
 
 }  // namespace rp

@@ -153,6 +153,13 @@ class RedirectedEndTest(runs.Case):
                 self.wait_until(lambda: b"interpreter waiting" in self.read(work, "screen.out"),
                                 "the interpreter runs")
                 run.process.send_signal(sent)
+                if sent == signal.SIGINT and not runs.host_has("si_kernel"):
+                    # A host that cannot tell a sent SIGINT from Ctrl+C
+                    # typed takes it for the interpreter's key: the copy
+                    # goes on, and so does the run.
+                    self.assertEqual(run.wait(), 0, run.errors)
+                    self.assertTrue(os.path.exists(os.path.join(work, "RULEPORT.CSV")))
+                    continue
                 self.assertEqual(run.wait(), 1, run.errors)
                 self.assertEqual(run.screen, BANNER + b"interpreter waiting\n" +
                                  runs.BREAK.encode())
