@@ -167,6 +167,11 @@ class InstallTest(unittest.TestCase):
         tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
         if runs.SANITIZED:  # built without the hardening flags, which the sanitizers replace
             tags = [tag for tag in tags if not re.match(r"[A-Z]: ruleport: hardening-", tag)]
+        if runs.built_with("RULEPORT_HOST_FALLBACKS"):
+            # The portable fallbacks leave the interpreter no call whose size
+            # only the run knows: nothing for the fortified C library to
+            # check, which lintian reads as unfortified.
+            tags = [tag for tag in tags if "hardening-no-fortify-functions" not in tag]
         if not runs.host_has("seek_data"):
             # Without SEEK_DATA the interpreter reads no segment of a sparse
             # file, only whole buffers of a fixed size: none of its calls has
