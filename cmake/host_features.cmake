@@ -18,6 +18,7 @@ check_symbol_exists(getauxval "sys/auxv.h" host_getauxval)
 check_symbol_exists(SIGRTMIN "signal.h" host_realtime_signals)
 check_symbol_exists(SI_KERNEL "signal.h" host_si_kernel)
 check_symbol_exists(O_PATH "fcntl.h" host_o_path)
+check_symbol_exists(F_OFD_GETLK "fcntl.h" host_ofd_locks)
 check_symbol_exists(CLOCK_MONOTONIC_COARSE "time.h" host_coarse_clock)
 check_cxx_source_compiles("#include <errno.h>
 int main() { return ENOMEDIUM + EMEDIUMTYPE; }" host_medium_errors)
@@ -34,7 +35,7 @@ if(NOT APPLE)
 endif()
 
 set(host_features pipe2 copy_file_range seek_data getauxval realtime_signals si_kernel o_path
-    coarse_clock medium_errors proc_self_exe abstract_sockets terminal_poll)
+    ofd_locks coarse_clock medium_errors proc_self_exe abstract_sockets terminal_poll)
 set(RULEPORT_HOST_FEATURES "")
 foreach(feature ${host_features})
   string(TOUPPER ${feature} name)

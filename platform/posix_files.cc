@@ -65,7 +65,7 @@ bool lockedByOther(int fd, short type) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-#ifdef F_OFD_GETLK
+#if RULEPORT_HAVE_OFD_LOCKS
   if (fcntl(fd, F_OFD_GETLK, &lock) == 0) return lock.l_type != F_UNLCK;
   lock = {};
   lock.l_type = type;
