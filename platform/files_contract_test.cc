@@ -298,6 +298,22 @@ TYPED_TEST(FilesContract, DiskFileIsNoCharacterDevice) {
 // run over the sides whose limits a test can set. Windows has neither: no
 // limit stands in for a full disk (the program tests under wine fill a
 // small file system instead) and no handle table of its own runs out.
+// What only the host's sides have: devices.
+template <typename Side>
+using HostFiles = FilesContract<Side>;
+TYPED_TEST_SUITE(HostFiles, ::testing::Types<HostSide>, SideNames);
+
+// A device at a name opened for writing is never written as a file (a name
+// planted to lead there): refused, while it may still be read.
+TYPED_TEST(HostFiles, ADeviceIsRefusedForWritingAndStillRead) {
+  const std::string device = this->side.deviceName();
+  Handle h = -1;
+  EXPECT_EQ(this->files.open(device, Files::Access::kWrite, &h).error, dos::kAccessDenied);
+  EXPECT_EQ(this->files.create(device, &h).error, dos::kAccessDenied);
+  ASSERT_TRUE(this->files.open(device, Files::Access::kRead, &h).ok());
+  this->closeOk(h);
+}
+
 template <typename Side>
 using FilesLimits = FilesContract<Side>;
 #ifdef _WIN32

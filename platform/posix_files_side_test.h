@@ -43,6 +43,8 @@ class PosixSide {
   }
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
   char missingDrive() const { return 'D'; }
+  // A device, by its DOS name.
+  std::string deviceName() const { return "C:\\DEV\\NULL"; }
   bool dotDotByName() const { return false; }
   // The descriptor limit, set just above the lowest free descriptor, leaves
   // room for `more` open handles until unlimitHandles() or the side's end.

@@ -18,6 +18,8 @@
 // - The end of a pipe whose writer is gone is the end of the data.
 // - Reading or writing a handle that is open the other way only gives
 //   kAccessDenied, as DOS does.
+// - Only a disk file is opened for writing: a pipe or a device (reached
+//   through a reparse point planted at the name) is refused, access denied.
 // - deviceInfo(): a console handle is a character device with both console
 //   bits; any other character device (NUL, a printer) one without them;
 //   disk files and pipes are files.
@@ -156,6 +158,10 @@ class WindowsFiles final : public Files {
       return statusFromWindowsError(error);
     }
     Slot slot{h, isDisk(h), (access & GENERIC_READ) != 0, (access & GENERIC_WRITE) != 0};
+    if (slot.writable && !slot.disk) {  // a pipe or a device that a reparse point leads to
+      CloseHandle(h);
+      return Status::dosError(dos::kAccessDenied);
+    }
     if (slot.disk) {
       BY_HANDLE_FILE_INFORMATION about{};
       if (GetFileInformationByHandle(h, &about) && (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -38,6 +38,8 @@ class WindowsSide {
   }
   // ".." is taken on the name before the system looks.
   bool dotDotByName() const { return true; }
+  // A device, by its DOS name.
+  std::string deviceName() const { return "NUL"; }
   // A drive letter that names no drive.
   char missingDrive() const {
     const DWORD drives = GetLogicalDrives();
