@@ -83,6 +83,12 @@ run_ctest() {
   skips_in_junit "$junit" | while IFS=$'\t' read -r name reason; do
     skipped_case "$name" "$reason"
   done
+  # Cases that a build does not load because they run in another build (a
+  # sanitizer's runtime stands in their way): named in the summary, not
+  # counted as left out.
+  sed -n 's/.*not run in a sanitizer build: \(.*\)/in the other builds only: \1/p' "$junit" |
+    sed "s/&apos;/'/g; s/&quot;/\"/g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\\&/g" |
+    sort -u >>"$report/$stage.elsewhere"
   return "$status"
 }
 
@@ -279,6 +285,9 @@ for entry in "${STAGES[@]}"; do
   if [ "$cases" -gt 0 ]; then
     sed 's/^/    left out: /' "$report/$stage.cases"
     left=$((left + cases))
+  fi
+  if [ -s "$report/$stage.elsewhere" ]; then
+    sed 's/^/    /' "$report/$stage.elsewhere"
   fi
 done
 

@@ -98,7 +98,7 @@ SANITIZED = built_with("RULEPORT_SANITIZE")
 def _in_this_leg(case_class):
     reason = getattr(case_class, "needs_unsanitized_build", None)
     if SANITIZED and reason:
-        print("not run in a sanitizer's build: %s: %s" % (case_class.__name__, reason),
+        print("not run in a sanitizer build: %s: %s" % (case_class.__name__, reason),
               file=sys.stderr)
         return False
     if CASES == "terminal":
