@@ -43,11 +43,13 @@ std::terminate_handler gStandardTerminate = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the first allocation on: the C++ runtime may have found no memory
+  // for its own reserve of exceptions, and a bad_alloc then terminates.
+  gStandardTerminate = std::set_terminate(startFailedForWantOfResources);
   // Before any piece of the machine is made: nothing on the terminal changes.
   if (std::optional<std::string> text = rp::hostOptionText(rp::hostArguments(argc, argv), rp::hostHelp())) {
     return rp::writeHostOptionText(*text);
   }
-  gStandardTerminate = std::set_terminate(startFailedForWantOfResources);
   static rp::TextIo process(rp::hostMachine(argc, argv));
   gProcess = &process;
   rp::startRun(process);

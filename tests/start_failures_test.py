@@ -35,12 +35,17 @@ def limited(kib):
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (kib * KIB, kib * KIB))
 
 
-def loads_under(kib):
-    """Whether the program gets as far as main() under the limit (a
-    sanitizer's build never does: it reserves far more at its start)."""
-    done = subprocess.run([PROGRAM, "--version"], stdin=subprocess.DEVNULL,
+def version_under(kib):
+    return subprocess.run([PROGRAM, "--version"], stdin=subprocess.DEVNULL,
                           capture_output=True, preexec_fn=limited(kib), timeout=30)
-    return done.returncode == 0
+
+
+def loads_under(kib):
+    """Whether the loader gets the program as far as main() under the limit
+    (127 is the loader's own failure; a sanitizer's build never gets there:
+    it reserves far more at its start). Just above that, the C++ runtime may
+    have had no memory for its own reserve of exceptions."""
+    return version_under(kib).returncode != 127
 
 
 class StartWithoutMemoryTest(runs.Case):
@@ -51,13 +56,18 @@ class StartWithoutMemoryTest(runs.Case):
 
     def test_redirected_every_limit_ends_in_the_run_or_the_start_failure(self):
         seen_failure = loaded = False
-        for kib in range(4 * KIB, 64 * KIB, 128):
+        for kib in range(4 * KIB, 64 * KIB, 32):
             if not loads_under(kib):
                 continue
             loaded = True
             done = subprocess.run([PROGRAM, "filters.pce"], cwd=self.cwd,
                                   stdin=subprocess.DEVNULL, capture_output=True,
                                   preexec_fn=limited(kib), timeout=30)
+            version = version_under(kib)
+            with self.subTest(limit_kib=kib, argument="--version"):
+                if version.returncode != 0:
+                    self.assertEqual((version.returncode, version.stdout, version.stderr),
+                                     (1, NO_MEMORY_BYTES, b""))
             with self.subTest(limit_kib=kib):
                 for crash in (b"terminate called", b"ended by signal"):
                     self.assertNotIn(crash, done.stderr)
