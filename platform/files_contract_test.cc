@@ -294,11 +294,7 @@ TYPED_TEST(FilesContract, DiskFileIsNoCharacterDevice) {
   EXPECT_EQ(this->files.currentDrive(), "C:");
 }
 
-// The rows of the machine's limits: a full disk and no handle left. They
-// run over the sides whose limits a test can set. Windows has neither: no
-// limit stands in for a full disk (the program tests under wine fill a
-// small file system instead) and no handle table of its own runs out.
-// What only the host's sides have: devices.
+// What only the host's sides have: devices, pipes and links.
 template <typename Side>
 using HostFiles = FilesContract<Side>;
 TYPED_TEST_SUITE(HostFiles, ::testing::Types<HostSide>, SideNames);
@@ -314,6 +310,48 @@ TYPED_TEST(HostFiles, ADeviceIsRefusedForWritingAndStillRead) {
   this->closeOk(h);
 }
 
+// A write open looks at what stands at the name first: a pipe, or a link to
+// a pipe or a directory, is refused and never opened (no open waits for a
+// pipe's reader). A link to a plain file is followed where the host takes
+// the user's own links (POSIX, outside a shared sticky directory) and
+// refused where it takes none (Windows). A side leaves out the rows that it
+// cannot set up.
+TYPED_TEST(HostFiles, WriteOpensRefuseWhatIsNoPlainFile) {
+  this->side.addFile("DATA.TXT", "keep");
+  this->side.addDirectory("SUB");
+  const bool pipe = this->side.addPipe("PIPE.TXT");
+  struct Case {
+    const char* entry;
+    bool made;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"PIPE.TXT", pipe, true},
+      {"TOPIPE.TXT", pipe && this->side.addLink("TOPIPE.TXT", "PIPE.TXT"), true},
+      {"TOSUB.TXT", this->side.addLink("TOSUB.TXT", "SUB"), true},
+      {"TODATA.TXT", this->side.addLink("TODATA.TXT", "DATA.TXT"), !this->side.followsOwnLinks()},
+  };
+  bool any = false;
+  for (const Case& c : cases) {
+    if (!c.made) continue;
+    any = true;
+    SCOPED_TRACE(c.entry);
+    Handle h = -1;
+    Status status = this->files.open(this->side.name(c.entry), Files::Access::kWrite, &h);
+    EXPECT_EQ(status.error, c.refused ? dos::kAccessDenied : kNoError);
+    if (status.ok()) this->closeOk(h);
+    status = this->files.create(this->side.name(c.entry), &h);
+    EXPECT_EQ(status.error, c.refused ? dos::kAccessDenied : kNoError);
+    if (status.ok()) this->closeOk(h);
+    EXPECT_EQ(this->side.contents("DATA.TXT"), c.refused ? "keep" : "");
+  }
+  if (!any) GTEST_SKIP() << "this side makes neither pipes nor links";
+}
+
+// The rows of the machine's limits: a full disk and no handle left. They
+// run over the sides whose limits a test can set. Windows has neither: no
+// limit stands in for a full disk (the program tests under wine fill a
+// small file system instead) and no handle table of its own runs out.
 template <typename Side>
 using FilesLimits = FilesContract<Side>;
 #ifdef _WIN32

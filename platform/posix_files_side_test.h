@@ -42,6 +42,13 @@ class PosixSide {
            faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
   }
   std::string contents(const std::string& entry) { return dir_.readFile(host(entry)); }
+  bool addPipe(const std::string& entry) { return mkfifo(dir_.path(host(entry)).c_str(), 0644) == 0; }
+  // A link to target, by its name in the same directory.
+  bool addLink(const std::string& entry, const std::string& target) {
+    return symlink(host(target).c_str(), dir_.path(host(entry)).c_str()) == 0;
+  }
+  // The user's own link in the user's own directory is followed.
+  bool followsOwnLinks() const { return true; }
   char missingDrive() const { return 'D'; }
   // A device, by its DOS name.
   std::string deviceName() const { return "C:\\DEV\\NULL"; }

@@ -18,17 +18,20 @@
 // - The end of a pipe whose writer is gone is the end of the data.
 // - Reading or writing a handle that is open the other way only gives
 //   kAccessDenied, as DOS does.
-// - Only a disk file is opened for writing: a pipe or a device (reached
-//   through a reparse point planted at the name) is refused, access denied.
 // - deviceInfo(): a console handle is a character device with both console
 //   bits; any other character device (NUL, a printer) one without them;
 //   disk files and pipes are files.
+// - What stands where a file is opened for writing is looked at first
+//   (windows_output_open.h): only a plain disk file is ever opened for
+//   writing, never a directory, a pipe, a device or a link; each is refused,
+//   access denied.
 #include <algorithm>
 #include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/windows_machine.h"
 #include "platform/windows_names.h"
+#include "platform/windows_output_open.h"
 
 namespace rp {
 namespace {
@@ -60,12 +63,12 @@ class WindowsFiles final : public Files {
   std::string currentDirectory() override { return dosCurrentDirectory(); }
 
   Status open(std::string_view path, Access access, Handle* handle) override {
-    const bool reading = access == Access::kRead;
-    return openWith(path, reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING, handle);
+    if (access == Access::kWrite) return openForWriting(path, GENERIC_WRITE, false, handle);
+    return openForReading(path, handle);
   }
 
   Status create(std::string_view path, Handle* handle) override {
-    return openWith(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, handle);
+    return openForWriting(path, GENERIC_READ | GENERIC_WRITE, true, handle);
   }
 
   Status read(Handle handle, char* buffer, size_t n, size_t* got) override {
@@ -146,22 +149,14 @@ class WindowsFiles final : public Files {
  private:
   static char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-  Status openWith(std::string_view path, DWORD access, DWORD disposition, Handle* handle) {
+  Status openForReading(std::string_view path, Handle* handle) {
     const std::string name(path);
     std::wstring wide;
     if (!systemName(name, &wide)) return Status::dosError(dos::kFileNotFound);
-    const HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND && onMissingDrive(name)) return Status::dosError(dos::kPathNotFound);
-      return statusFromWindowsError(error);
-    }
-    Slot slot{h, isDisk(h), (access & GENERIC_READ) != 0, (access & GENERIC_WRITE) != 0};
-    if (slot.writable && !slot.disk) {  // a pipe or a device that a reparse point leads to
-      CloseHandle(h);
-      return Status::dosError(dos::kAccessDenied);
-    }
+    const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return openError(name, GetLastError());
+    Slot slot{h, isDisk(h), true, false};
     if (slot.disk) {
       BY_HANDLE_FILE_INFORMATION about{};
       if (GetFileInformationByHandle(h, &about) && (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -171,6 +166,22 @@ class WindowsFiles final : public Files {
     }
     *handle = store(slot);
     return Status::success();
+  }
+
+  Status openForWriting(std::string_view path, DWORD access, bool create, Handle* handle) {
+    const std::string name(path);
+    std::wstring wide;
+    if (!systemName(name, &wide)) return Status::dosError(dos::kFileNotFound);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const DWORD error = openOutputFile(wide, access, create, &h);
+    if (error != ERROR_SUCCESS) return openError(name, error);
+    *handle = store(Slot{h, true, (access & GENERIC_READ) != 0, true});
+    return Status::success();
+  }
+
+  static Status openError(const std::string& name, DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND && onMissingDrive(name)) return Status::dosError(dos::kPathNotFound);
+    return statusFromWindowsError(error);
   }
 
   // A name on a drive that does not exist is a path that is not found, as

@@ -49,6 +49,22 @@ class WindowsSide {
     return 'B';
   }
   std::string contents(const std::string& entry) { return dir_.readFile(entry); }
+  // No pipe can stand in a directory here.
+  bool addPipe(const std::string&) { return false; }
+  // A symbolic link to target, by its name in the same directory. False
+  // where none is made: without the privilege or developer mode, and under
+  // wine, whose call says it made one and makes none.
+  bool addLink(const std::string& entry, const std::string& target) {
+    const DWORD kind = std::filesystem::is_directory(host(target)) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    if (!CreateSymbolicLinkA(host(entry).c_str(), target.c_str(),
+                             kind | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      return false;
+    }
+    const DWORD attributes = GetFileAttributesA(host(entry).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+  // Every link at the name is refused.
+  bool followsOwnLinks() const { return false; }
 
  private:
   std::string host(const std::string& entry) const { return dir_.path(entry); }
