@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <cstring>
+
 #include "system/fatal.h"
 #include "system/fatal_code.h"
 #include "textio/control_bytes.h"
@@ -86,11 +88,11 @@ unsigned char byteAt(const OpenFile& file) {
   return static_cast<unsigned char>(file.buffer[file.position]);
 }
 
-// Reads the next block into the buffer. False at the physical end, which
-// clears moreData.
-bool refill(TextIo& p, OpenFile& file) {
+// Reads the next block into buffer[at, ...) and gives the bytes read.
+// Read failures raise their errors.
+size_t readBlock(TextIo& p, OpenFile& file, size_t at) {
   size_t got = 0;
-  Status status = p.machine.files.read(file.handle, file.buffer, file.bufferSize, &got);
+  Status status = p.machine.files.read(file.handle, file.buffer + at, file.bufferSize, &got);
   if (!status.ok()) {
     if (status.critical) {
       raiseFatal(p, criticalErrorNumber(*status.critical, file.flags & kCharacterDevice));
@@ -98,6 +100,14 @@ bool refill(TextIo& p, OpenFile& file) {
     bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
     raiseFatal(p, held ? error::kPermissionDenied : error::kPathFileAccessError);
   }
+  return got;
+}
+
+// Reads the next block into the buffer. False at the physical end, which
+// clears moreData; also when a read behind a line's kept bytes found it.
+bool refill(TextIo& p, OpenFile& file) {
+  const size_t got = file.endRead ? 0 : readBlock(p, file, 0);
+  file.endRead = false;
   if (got == 0) {
     file.flags &= static_cast<uint8_t>(~kMoreData);
     return false;
@@ -137,6 +147,18 @@ OpenFile* openInput(TextIo& p, int number, FatalCode outputError) {
 }
 
 }  // namespace
+
+bool refillBehindLine(TextIo& p, OpenFile& file) {
+  const size_t kept = static_cast<size_t>(file.fillCount - file.position);
+  std::memmove(file.buffer, file.buffer + file.position, kept);
+  file.position = 0;
+  file.fillCount = static_cast<uint16_t>(kept);
+  ++file.fill;
+  const size_t got = readBlock(p, file, kept);
+  file.endRead = got == 0;
+  file.fillCount = static_cast<uint16_t>(kept + got);
+  return got != 0;
+}
 
 // readLine() by the rules, byte group by byte group, for every line.
 Text readLineByRules(TextIo& p, OpenFile& file) {

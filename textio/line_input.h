@@ -11,6 +11,16 @@ namespace rp {
 
 struct TextIo;
 
+// For a reader that takes a line over the end of the buffer's data whole:
+// moves the data from the position on, all of that line so far, to the
+// buffer's front and reads the next block behind it, which is the read that
+// the refill in the middle of the line would make. True when a block came;
+// false at the physical end, which the next refill then takes without a
+// read. Read failures raise their errors, as the refill's would.
+// REQUIRES: file open for input with moreData, position < fillCount, and
+// fillCount - position <= bufferSize.
+bool refillBehindLine(TextIo& p, OpenFile& file);
+
 // The next line, without its line end. Errors: 52 not open (or number out
 // of range); 62 open for output; 62 no data left; 5 longer than a Text; 14
 // no room in the text store.

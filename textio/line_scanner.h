@@ -5,9 +5,10 @@
 // the bytes up to 1Ah, and keeps the mask of those it has not passed in a
 // LinesAhead from one line to the next, so that each byte is looked at once
 // however many lines a window holds. A line of ordinary bytes ended by
-// CR LF is copied into the store and taken; any other line, and one that
-// does not lie in the buffer whole, goes by the rules (readLineByRules()),
-// as does every line when the file was read in another way since.
+// CR LF is copied into the store and taken, also one over the end of the
+// buffer's data, for which the next block is read behind its bytes; any
+// other line goes by the rules (readLineByRules()), as does every line when
+// the file was read in another way since.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +51,11 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
 
 // nextLine() of a line it cannot take as it stands.
 [[gnu::noinline]] Text nextLineByRules(TextIo& p, OpenFile& file, LinesAhead& ahead);
+// nextLine() of a line whose bytes up to the end of the buffer's data are
+// all ordinary, or end in a CR: the next block is read behind them
+// (refillBehindLine()), and the line looked for again; a line that is
+// still longer goes by the rules.
+[[gnu::noinline]] Text nextLineOverBlockEnd(TextIo& p, OpenFile& file, LinesAhead& ahead);
 
 // The next line of file, open for input: readLine() of it, with its
 // errors. ahead is used for this file alone, while it stays open.
@@ -65,7 +71,7 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
   for (;;) {
     while (mask == 0) {
       window += 64;
-      if (window >= end) return nextLineByRules(p, file, ahead);
+      if (window >= end) return nextLineOverBlockEnd(p, file, ahead);
       mask = lowBytesAt(buffer, window);
       // The LF of a line end may open the window: it lies before the line.
       if (start > window) mask &= ~uint64_t{0} << (start - window);
@@ -74,6 +80,7 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
     // A CR as the last byte needs the next block to tell its line end.
     if (std::memcmp(buffer + at, "\r\n", 2) == 0 && at + 1 < end) break;
     const char c = buffer[at];
+    if (at + 1 >= end && (at >= end || c == '\r')) return nextLineOverBlockEnd(p, file, ahead);
     if (at + 1 >= end || c == '\r' || c == '\n' || c == '\0' || c == '\x1A') {
       return nextLineByRules(p, file, ahead);
     }

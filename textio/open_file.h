@@ -33,9 +33,13 @@ struct OpenFile {
   uint16_t position = 0;   // next byte to deliver (input); bytes waiting (output)
   uint8_t column = 0;      // output column, for the width rule; not kept at width 255
   uint32_t fill = 0;       // input: how many times the buffer was filled
-  // Whole blocks may be read and written up to kBlockSlack bytes past the
-  // buffer's end (see textio/block_copy.h).
-  char buffer[kFileBufferSize + kBlockSlack] = {};
+  // input: a read behind the kept bytes of a line found the end of the file
+  // (see refillBehindLine()); the next refill takes it without a read.
+  bool endRead = false;
+  // Input keeps the bytes of a line over a block's end in front of the
+  // next block. Whole blocks may be read and written up to kBlockSlack bytes
+  // past the buffer's end (see textio/block_copy.h).
+  char buffer[2 * kFileBufferSize + kBlockSlack] = {};
   std::string path;  // the full path under which the file was opened
 };
 
