@@ -315,7 +315,11 @@ TYPED_TEST(HostFiles, ADeviceIsRefusedForWritingAndStillRead) {
 // pipe's reader). A link to a plain file is followed where the host takes
 // the user's own links (POSIX, outside a shared sticky directory) and
 // refused where it takes none (Windows). A side leaves out the rows that it
-// cannot set up.
+// cannot set up. The Windows side is built without this test: under wine a
+// link call makes no link and no pipe stands in a directory, so it could
+// only skip; tests/wine/planted_entries_test.py plants both through the host
+// and runs the program over them instead.
+#ifndef _WIN32
 TYPED_TEST(HostFiles, WriteOpensRefuseWhatIsNoPlainFile) {
   this->side.addFile("DATA.TXT", "keep");
   this->side.addDirectory("SUB");
@@ -345,8 +349,9 @@ TYPED_TEST(HostFiles, WriteOpensRefuseWhatIsNoPlainFile) {
     if (status.ok()) this->closeOk(h);
     EXPECT_EQ(this->side.contents("DATA.TXT"), c.refused ? "keep" : "");
   }
-  if (!any) GTEST_SKIP() << "this side makes neither pipes nor links";
+  ASSERT_TRUE(any) << "this side makes neither pipes nor links";
 }
+#endif
 
 // The rows of the machine's limits: a full disk and no handle left. They
 // run over the sides whose limits a test can set. Windows has neither: no
