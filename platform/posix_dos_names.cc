@@ -7,7 +7,9 @@
 //   WORK, which must exist.
 // - ".." is taken on the path built so far, not through the host's ".."
 //   entry: after a symbolic link to a directory it goes back to where the
-//   link is, the way a DOS user reads the name.
+//   link is, the way a DOS user reads the name. Above the working directory
+//   it is the host's "..", the parent that the working directory's full
+//   name shows, however long that name is.
 // - A name holding a zero byte has no host spelling and gives kFileNotFound.
 // - A directory that can be searched but not listed still resolves names
 //   spelt exactly as on the host; only the case-insensitive match needs the
@@ -64,16 +66,21 @@ std::string join(const std::string& directory, std::string_view entry) {
   return path;
 }
 
-// The parent of path; "." (the working directory) goes up by the working
-// directory's own full name. False when that cannot be read.
-bool goUp(std::string* path) {
-  if (*path == ".") {
-    *path = workingDirectory();
-    if (path->empty()) return false;
+// The parent of path. The working directory (".") and a path of ".." steps
+// from it go up by one more "..": the host's ".." of the working directory
+// is the parent that its full name shows, and no full name is needed, so a
+// working directory of any length has a parent.
+void goUp(std::string* path) {
+  const size_t slash = path->find_last_of('/');
+  const std::string_view last =
+      slash == std::string::npos ? std::string_view(*path) : std::string_view(*path).substr(slash + 1);
+  if (last == ".") {
+    *path = "..";
+  } else if (last == "..") {
+    path->append("/..");
+  } else {
+    path->resize(slash == 0 || slash == std::string::npos ? 1 : slash);
   }
-  size_t slash = path->find_last_of('/');
-  path->resize(slash == 0 || slash == std::string::npos ? 1 : slash);
-  return true;
 }
 
 // The entry of directory that component names: the exact spelling when it
@@ -162,7 +169,7 @@ Status resolveDosName(std::string_view name, std::string* hostPath) {
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (!goUp(&path)) return Status::dosError(dos::kPathNotFound);
+      goUp(&path);
       continue;
     }
     std::string entry = matchEntry(path, component);

@@ -26,11 +26,13 @@ class DosNamesInTree : public ::testing::Test {
 };
 
 // A resolved host path as a full one: a path relative to the working
-// directory gets the working directory's full name in front.
+// directory ("." or ".." in front) gets the working directory's full name
+// in front, its ".." steps taken.
 std::string absolute(const std::string& host) {
-  if (host != "." && host.rfind("./", 0) != 0) return host;
-  const std::string cwd = std::filesystem::current_path().string();
-  return host == "." ? cwd : cwd + host.substr(1);
+  if (host.empty() || host.front() == '/') return host;
+  std::string full = (std::filesystem::current_path() / host).lexically_normal().string();
+  if (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
 }
 
 struct Resolution {

@@ -6,6 +6,7 @@ The runs have standard input from /dev/null, output to a pipe and no
 controlling terminal, and use the project's own interpreter unless said.
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -100,30 +101,43 @@ class OwnFilesTest(runs.Case):
         top = self.scratch()
         chain = ["d" * 200] * (os.pathconf(top, "PC_PATH_MAX") // 200 + 2)
         fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+        parent = None
         for name in chain:
             os.mkdir(name, dir_fd=fd)
             inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = inner
+            if parent is not None:
+                os.close(parent)
+            parent, fd = fd, inner
         self.addCleanup(os.close, fd)
-        with open("filters.pce", "wb", opener=lambda name, flags: os.open(name, flags, dir_fd=fd)) as f:
-            f.write(ONE_RULE)
+        self.addCleanup(os.close, parent)
+
+        def write(name, folder):
+            with open(name, "wb", opener=lambda n, flags: os.open(n, flags, 0o644, dir_fd=folder)) as f:
+                f.write(ONE_RULE)
+
+        def read(name):
+            with open(name, "rb", opener=lambda n, flags: os.open(n, flags, dir_fd=fd)) as f:
+                return f.read()
 
         def enter():
             os.chdir(top)
             for name in chain:
                 os.chdir(name)
-        done = subprocess.run([PROGRAM, "filters.pce"], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              preexec_fn=enter, start_new_session=True, timeout=30)
-
-        def read(name):
-            with open(name, "rb", opener=lambda n, flags: os.open(n, flags, dir_fd=fd)) as f:
-                return f.read()
-        self.assertEqual(done.returncode, 0, done.stdout)
-        self.assertTrue(done.stdout.endswith(b"*\r\n1 rules.\r\n"), done.stdout)
-        self.assertEqual(read("RULEPORT.CSV"), ONE_ROW)
-        self.assertEqual(read("RULEPORT.OUT"), filters.FIRST_LINE + b"\r\n")
+        write("filters.pce", fd)
+        write("up.pce", parent)
+        # (argument): a file here, and one in the parent, reached by "..".
+        for argument in ["filters.pce", "..\\UP.PCE", "../up.pce"]:
+            with self.subTest(argument):
+                for name in ["RULEPORT.CSV", "RULEPORT.OUT"]:
+                    with contextlib.suppress(FileNotFoundError):
+                        os.unlink(name, dir_fd=fd)
+                done = subprocess.run([PROGRAM, argument], stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      preexec_fn=enter, start_new_session=True, timeout=30)
+                self.assertEqual(done.returncode, 0, done.stdout)
+                self.assertTrue(done.stdout.endswith(b"*\r\n1 rules.\r\n"), done.stdout)
+                self.assertEqual(read("RULEPORT.CSV"), ONE_ROW)
+                self.assertEqual(read("RULEPORT.OUT"), filters.FIRST_LINE + b"\r\n")
 
     def test_a_parent_that_can_be_entered_but_not_listed(self):
         # As a user whom the file modes bind: nobody when the tests run as
