@@ -13,8 +13,9 @@ inline const std::string kPrompt = "\r\nBeliebige Taste zum Fortsetzen dr\x81" "
 
 // The location text of a fatal message raised during step.
 inline std::string location(Step step) {
-  return " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse " +
-         std::string(stepAddress(step).text());
+  std::string text = " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse ";
+  text += stepAddress(step).text();
+  return text;
 }
 
 }  // namespace rp
