@@ -28,6 +28,7 @@ std::atomic<KeyHandler> gHandler{nullptr};
 std::atomic<void*> gContext{nullptr};
 std::atomic<int> gKept{0};
 std::atomic<bool> gEndRequested{false};
+std::atomic<bool> gSignalled{false};
 std::atomic<int> gChild{0};
 // From the moment a handler is taken out until the next one is set, the
 // terminal's keys belong to another program.
@@ -84,6 +85,7 @@ void onSignal(int signal, siginfo_t* info, void*) {
   if (child > 0 && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
     ::kill(child, signal);
   }
+  gSignalled.store(true);
   const bool end = signal != SIGINT;
   if (end) gEndRequested.store(true);
   KeyHandler handler = gHandler.load();
@@ -130,6 +132,8 @@ void setHandler(KeyHandler handler, void* context) {
 }
 
 bool endRequested() { return gEndRequested.load(); }
+
+bool signalled() { return gSignalled.load(); }
 
 void setChild(int pid) { gChild.store(pid); }
 

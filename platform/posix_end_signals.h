@@ -43,6 +43,11 @@ void setHandler(KeyHandler handler, void* context);
 // and waits for no key.
 bool endRequested();
 
+// True once any of them has come as a request (SIGINT included; a signal
+// key that belonged to another program, or this process's own SIGXFSZ, is
+// none). Async-signal-safe.
+bool signalled();
+
 // The child to pass SIGINT, SIGTERM and SIGHUP on to; 0 for none.
 void setChild(int pid);
 

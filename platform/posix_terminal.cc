@@ -2,12 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
+#include "platform/posix_end_signals.h"
 #include "platform/posix_wait.h"
 #include "platform/vt_sequences.h"
 
@@ -70,6 +74,45 @@ bool outputToAnotherProgram() {
   return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
+// A pipe, a FIFO or a socket: a write there can wait for its reader for as
+// long as the reader likes.
+bool waitsForAReader(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+long long nowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// When a wait for room first saw a request to end; -1 before.
+std::atomic<long long> gRequestSeenMs{-1};
+
+// Waits until fd takes more: for as long as it takes before any request to
+// end, and until kEndGraceMs after the first wait that saw one. False when
+// that time is up.
+bool waitForRoom(int fd) {
+  for (;;) {
+    int timeoutMs = -1;
+    if (end_signals::signalled()) {
+      const long long now = nowMs();
+      long long seen = gRequestSeenMs.load();
+      if (seen < 0) {
+        gRequestSeenMs.compare_exchange_strong(seen, now);
+        seen = gRequestSeenMs.load();
+      }
+      const long long left = seen + kEndGraceMs - now;
+      if (left <= 0) return false;
+      timeoutMs = static_cast<int>(left);
+    }
+    const int ready = waitForOutput(fd, timeoutMs);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the write says what it is
+  }
+}
+
 }  // namespace
 
 int fd() {
@@ -97,14 +140,20 @@ int fd() {
 void writeAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
+  const bool toAReader = left > 0 && waitsForAReader(fd);
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    size_t piece = left;
+    if (toAReader) {
+      // With room for PIPE_BUF bytes, a write of that much never waits.
+      if (!waitForRoom(fd)) return;
+      piece = std::min<size_t>(left, PIPE_BUF);
+    }
+    ssize_t n = ::write(fd, p, piece);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // A descriptor that came non-blocking: wait until it takes more.
-        // Signals still come meanwhile, each ending the wait once.
-        waitForOutput(fd, -1);
+        if (!waitForRoom(fd)) return;
         continue;
       }
       return;

@@ -35,9 +35,15 @@ int fd();
 
 // Writes all of bytes to fd, again after EINTR and short writes, and after
 // EAGAIN once poll(2) says fd takes more (a descriptor inherited
-// non-blocking); any other error ends the write silently.
+// non-blocking); any other error ends the write silently. To a pipe, a FIFO
+// or a socket it waits for room before each piece of at most PIPE_BUF
+// bytes, so that it never waits inside write(2): once a signal has asked
+// the process to end, it waits at most kEndGraceMs from then on and drops
+// what the reader has not taken by that time (a reader that never reads
+// cannot keep the run from ending and closing its files).
 // Async-signal-safe.
 void writeAll(int fd, std::string_view bytes);
+constexpr int kEndGraceMs = 5000;
 
 // Raw mode: the terminal's original mode with IXON, ICRNL, INLCR, IGNCR,
 // BRKINT, ISTRIP, ICANON, ECHO, ISIG and IEXTEN cleared, one byte per read.

@@ -225,6 +225,36 @@ class RedirectedEndTest(runs.Case):
                 self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
                 self.assertLess(len(rows), count)
 
+    def test_a_pipe_that_is_never_read_keeps_no_request_to_end_waiting(self):
+        # Standard output a pipe, blocking or not, that nobody reads once it
+        # is full: a signal that asks the run to end still ends it, after at
+        # most the grace the output waits for its reader, with whole rows.
+        count = 200000
+        for blocking, sent in [(True, signal.SIGTERM), (True, signal.SIGINT),
+                               (False, signal.SIGHUP)]:
+            with self.subTest(blocking=blocking, signal=sent.name):
+                work = self.scratch()
+                with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+                    f.write(filters.FIRST_LINE + b"\r\n" +
+                            b"".join(filters.record(n) for n in range(count)))
+                read_end, write_end = os.pipe()
+                self.addCleanup(os.close, read_end)
+                os.set_blocking(write_end, blocking)
+                process = subprocess.Popen(
+                    [PROGRAM, "filters.pce"], cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY),
+                    stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.DEVNULL,
+                    start_new_session=True)
+                os.close(write_end)
+                self.addCleanup(process.kill)
+                time.sleep(1)  # the pipe fills up, and nobody ever reads it
+                self.assertIsNone(process.poll(), "the run did not wait for its reader")
+                process.send_signal(sent)
+                self.assertEqual(process.wait(timeout=30), 1)
+                rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
+                self.assertEqual(rows, [filters.expected_row(n) for n in range(len(rows))])
+                self.assertLessEqual(len(cut), 1)  # at most one row cut between fields
+                self.assertLess(len(rows), count)
+
     def test_a_cpu_time_limit_takes_the_break_end(self):
         # SIGXCPU at the soft limit of `ulimit -S -t 1`, the hard one far off.
         work = self.scratch()
