@@ -78,7 +78,8 @@ CopyOutcome checkDestination(const std::string& destination, const struct stat& 
   if (S_ISLNK(info.st_mode)) return CopyOutcome::kCopied;
   if (!S_ISREG(info.st_mode)) return CopyOutcome::kDestinationNotAFile;
   if (info.st_dev == sourceInfo.st_dev && info.st_ino == sourceInfo.st_ino) return CopyOutcome::kSameFile;
-  if (faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
+  // No write bit at all is the read-only attribute: refused for root too.
+  if ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
     return CopyOutcome::kDestinationAccessDenied;
   }
   *exists = true;

@@ -303,6 +303,17 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.get("readonly"), b"old")
         self.assertEqual(self.listing(), ["a", "readonly", "secret"])
 
+    def test_a_read_only_destination_is_refused_whoever_runs_it(self):
+        # No write bit at all is the read-only attribute, which root too
+        # may not copy over (root passes every permission check).
+        self.put("a", b"a")
+        self.put("readonly", b"old")
+        os.chmod(self.path("readonly"), 0o444)
+        self.assertEqual(self.command("copy a readonly"),
+                         (1, b"Zugriff verweigert - readonly\r\n"))
+        self.assertEqual(self.get("readonly"), b"old")
+        self.assertEqual(self.listing(), ["a", "readonly"])
+
     # What the new file is.
 
     def test_new_file_mode_follows_umask_and_existing_mode_stays(self):
