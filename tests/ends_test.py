@@ -183,6 +183,24 @@ class RedirectedEndTest(runs.Case):
         rows, cut = filters.parse_table(self.read(work, "RULEPORT.CSV"))
         self.assertEqual((len(rows), cut), (count, []))
 
+    def run_into_a_pipe(self, count, blocking):
+        """ruleport converting a working copy of count rules (no copy made)
+        with standard output a pipe; returns the directory, the process and
+        the pipe's read end, which nobody reads yet."""
+        work = self.scratch()
+        with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
+            f.write(filters.FIRST_LINE + b"\r\n" +
+                    b"".join(filters.record(n) for n in range(count)))
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, blocking)
+        process = subprocess.Popen(
+            [PROGRAM, "filters.pce"], cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY),
+            stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        self.addCleanup(process.kill)
+        return work, process, read_end
+
     def test_a_non_blocking_pipe_read_slowly_gets_every_byte(self):
         # Standard output an inherited non-blocking pipe that is read only
         # after a while: every byte arrives, and a break sent while the
@@ -190,18 +208,7 @@ class RedirectedEndTest(runs.Case):
         count = 100000
         for sent in [None, signal.SIGINT]:
             with self.subTest(signal=sent and sent.name):
-                work = self.scratch()
-                with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
-                    f.write(filters.FIRST_LINE + b"\r\n" +
-                            b"".join(filters.record(n) for n in range(count)))
-                read_end, write_end = os.pipe()
-                os.set_blocking(write_end, False)
-                process = subprocess.Popen(
-                    [PROGRAM, "filters.pce"], cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY),
-                    stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.PIPE,
-                    start_new_session=True)
-                os.close(write_end)
-                self.addCleanup(process.kill)
+                work, process, read_end = self.run_into_a_pipe(count, blocking=False)
                 time.sleep(1)  # the pipe fills up
                 if sent:
                     process.send_signal(sent)
@@ -233,19 +240,8 @@ class RedirectedEndTest(runs.Case):
         for blocking, sent in [(True, signal.SIGTERM), (True, signal.SIGINT),
                                (False, signal.SIGHUP)]:
             with self.subTest(blocking=blocking, signal=sent.name):
-                work = self.scratch()
-                with open(os.path.join(work, "RULEPORT.FIL"), "wb") as f:
-                    f.write(filters.FIRST_LINE + b"\r\n" +
-                            b"".join(filters.record(n) for n in range(count)))
-                read_end, write_end = os.pipe()
+                work, process, read_end = self.run_into_a_pipe(count, blocking)
                 self.addCleanup(os.close, read_end)
-                os.set_blocking(write_end, blocking)
-                process = subprocess.Popen(
-                    [PROGRAM, "filters.pce"], cwd=work, env=dict(os.environ, COMSPEC=runs.NO_COPY),
-                    stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.DEVNULL,
-                    start_new_session=True)
-                os.close(write_end)
-                self.addCleanup(process.kill)
                 time.sleep(1)  # the pipe fills up, and nobody ever reads it
                 self.assertIsNone(process.poll(), "the run did not wait for its reader")
                 process.send_signal(sent)
