@@ -195,7 +195,7 @@ template <typename Field, typename StepOf>
     if (n + (last ? 4 : 3) > static_cast<size_t>(end - to)) break;
     if (i > 0) {
       p.step = step(i);
-      if (p.watch.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+      if (keyRequestPending(p.watch)) [[unlikely]] {
         table.position = static_cast<uint16_t>(to - buffer);
         actOnKeyboard(p);
       }

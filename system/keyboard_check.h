@@ -14,10 +14,28 @@ void armKeyboardWatch(Process& p);
 // (breakRun, which does not return).
 void actOnKeyboard(Process& p);
 
-// Notes step as the running one and acts on pending key requests (one flag test when none).
-inline void checkKeyboard(Process& p, Step step) {
+// Whether a key request is pending. On x86 it is one compare of the byte in
+// memory and its branch: an atomic load is always made into a register
+// first, and a check runs before every step.
+[[gnu::always_inline]] inline bool keyRequestPending(const KeyboardWatch& watch) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(RULEPORT_PORTABLE_SCAN)
+  // A byte load is atomic on x86; the asm is volatile, so it is made at
+  // every check and never merged with another.
+  asm goto("cmpb $0, %0\n\tjne %l[pending]" : : "m"(watch.requests) : "cc" : pending);
+  return false;
+pending:
+  return true;
+#else
+  return watch.requests.load(std::memory_order_relaxed) != 0;
+#endif
+}
+
+// Notes step as the running one and acts on pending key requests (one flag
+// test when none).
+[[gnu::always_inline]] inline void checkKeyboard(Process& p, Step step) {
   p.step = step;
-  if (p.watch.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+  if (keyRequestPending(p.watch)) [[unlikely]] {
     actOnKeyboard(p);
   }
 }

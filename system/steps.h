@@ -7,7 +7,9 @@
 
 namespace rp {
 
-enum class Step : uint16_t {
+// Four bytes wide, so that a check sets the step with one store of a
+// constant.
+enum class Step : uint32_t {
   kStart = 0,  // before the first step of the run
   // The run: the banner, the copy, the first line, the table and the count.
   kClearScreen = 0x0010,
@@ -69,7 +71,7 @@ enum class Step : uint16_t {
 };
 
 constexpr Step operator+(Step step, int offset) {
-  return static_cast<Step>(static_cast<uint16_t>(step) + offset);
+  return static_cast<Step>(static_cast<uint32_t>(step) + offset);
 }
 
 }  // namespace rp
