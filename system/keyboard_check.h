@@ -14,11 +14,13 @@ void armKeyboardWatch(Process& p);
 // (breakRun, which does not return).
 void actOnKeyboard(Process& p);
 
-// Whether a key request is pending. On x86 it is one compare of the byte in
-// memory and its branch: an atomic load is always made into a register
-// first, and a check runs before every step.
+// Whether a key request is pending. Built by GCC for x86 it is one compare
+// of the byte in memory and its branch: an atomic load is always made into a
+// register first, and a check runs before every step. (Clang does not unroll
+// a loop with an asm goto in it, and the reader's and writer's loops must
+// be, so it takes the load.)
 [[gnu::always_inline]] inline bool keyRequestPending(const KeyboardWatch& watch) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__)) && \
     !defined(RULEPORT_PORTABLE_SCAN)
   // A byte load is atomic on x86; the asm is volatile, so it is made at
   // every check and never merged with another.
