@@ -74,7 +74,8 @@ inline uint64_t loadWord(const char* bytes) {
 [[gnu::always_inline]] inline Text readAfterCheck(TextIo& p, OpenFile& file, LinesAhead& ahead,
                                                   Step step) {
   checkKeyboard(p, step);
-  return nextLine(p, file, ahead);
+  // Nothing but this reader reads the working copy within a record.
+  return nextLine(p, file, ahead, ReadSince::kNothingElse);
 }
 
 // A line that may be a word of its own, "stop" or "manual": when line is

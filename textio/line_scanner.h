@@ -57,12 +57,25 @@ inline uint64_t lowBytesAt(const char* buffer, size_t at) {
 // still longer goes by the rules.
 [[gnu::noinline]] Text nextLineOverBlockEnd(TextIo& p, OpenFile& file, LinesAhead& ahead);
 
+// What may have read a file since the last line that nextLine() gave of it.
+enum class ReadSince : uint8_t {
+  kAnything,     // any read: the buffer may have been filled anew
+  kNothingElse,  // nextLine() alone, with the same LinesAhead
+};
+
 // The next line of file, open for input: readLine() of it, with its
-// errors. ahead is used for this file alone, while it stays open.
-[[gnu::always_inline]] inline Text nextLine(TextIo& p, OpenFile& file, LinesAhead& ahead) {
+// errors. ahead is used for this file alone, while it stays open. since
+// says what may have read the file since the last line of it.
+[[gnu::always_inline]] inline Text nextLine(TextIo& p, OpenFile& file, LinesAhead& ahead,
+                                            ReadSince since = ReadSince::kAnything) {
   const size_t start = file.position;
   // Only while the file was read by nextLine() alone since the scan began.
-  if (start != ahead.next || file.fill != ahead.fill) return nextLineByRules(p, file, ahead);
+  // Without another reader the scan stands in the buffer's last fill, or
+  // nowhere, which no position is.
+  if (start != ahead.next ||
+      (since == ReadSince::kAnything && file.fill != ahead.fill)) [[unlikely]] {
+    return nextLineByRules(p, file, ahead);
+  }
   const char* const buffer = file.buffer;
   const size_t end = file.fillCount;
   size_t window = ahead.window;

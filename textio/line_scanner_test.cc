@@ -41,6 +41,25 @@ Lines readLines(const std::string& data, const std::function<bool()>& useScanner
   return lines;
 }
 
+// The first count lines of data, all with nextLine() and nothing between,
+// the lines after the first read as the record reader reads them.
+Lines readLinesInARow(const std::string& data, size_t count) {
+  FakeTextIo f;
+  f.machine.files.addFile(kPath, data);
+  Lines lines;
+  LinesAhead ahead;
+  auto status = f.run([&] {
+    openFile(f.process, "I", 1, "RULEPORT.FIL");
+    OpenFile& file = inputFile(f.process, 1);
+    for (size_t i = 0; i < count; ++i) {
+      lines.emplace_back(
+          nextLine(f.process, file, ahead, i == 0 ? ReadSince::kAnything : ReadSince::kNothingElse));
+    }
+  });
+  EXPECT_FALSE(status) << "error " << f.process.end.lastError;
+  return lines;
+}
+
 // The lines of data as the rules give them byte by byte: the data ends at
 // the first Ctrl-Z; a CR ends a line and takes an LF directly after it
 // along; an LF is stored, and so is a CR or LF directly after a stored LF;
@@ -90,6 +109,7 @@ TEST(NextLine, GivesTheLinesOfTheByteRules) {
     std::bernoulli_distribution scannerTurn(round % 3 == 0 ? 1.0 : 0.8);
     ASSERT_EQ(readLines(data, [&] { return scannerTurn(random); }), expected)
         << "round " << round;
+    ASSERT_EQ(readLinesInARow(data, expected.size()), expected) << "round " << round;
   }
 }
 
@@ -150,6 +170,7 @@ TEST(NextLine, TakesOnlyPlainLinesThatLieInTheBuffer) {
     const Lines expected = linesByTheRules(data);
     EXPECT_EQ(readLines(data, [] { return true; }), expected) << data.substr(0, 40);
     EXPECT_EQ(readLines(data, [] { return false; }), expected) << data.substr(0, 40);
+    EXPECT_EQ(readLinesInARow(data, expected.size()), expected) << data.substr(0, 40);
   }
 }
 
