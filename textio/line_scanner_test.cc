@@ -20,44 +20,40 @@ using Lines = std::vector<std::string>;
 
 const std::string kPath = "C:\\WORK\\RULEPORT.FIL";
 
-// Reads the lines of data while the end test says there are more, each
-// line with nextLine() or readLine() as useScanner says.
-Lines readLines(const std::string& data, const std::function<bool()>& useScanner) {
+// The lines that read takes of data, given it opened as file 1.
+Lines linesTaken(const std::string& data,
+                 const std::function<void(TextIo&, OpenFile&, LinesAhead&, Lines&)>& read) {
   FakeTextIo f;
   f.machine.files.addFile(kPath, data);
   Lines lines;
   LinesAhead ahead;
   auto status = f.run([&] {
     openFile(f.process, "I", 1, "RULEPORT.FIL");
-    while (!atEndOfFile(f.process, 1)) {
-      if (useScanner()) {
-        lines.emplace_back(nextLine(f.process, inputFile(f.process, 1), ahead));
-      } else {
-        lines.emplace_back(readLine(f.process, 1));
-      }
-    }
+    read(f.process, inputFile(f.process, 1), ahead, lines);
   });
   EXPECT_FALSE(status) << "error " << f.process.end.lastError;
   return lines;
 }
 
+// Reads the lines of data while the end test says there are more, each
+// line with nextLine() or readLine() as useScanner says.
+Lines readLines(const std::string& data, const std::function<bool()>& useScanner) {
+  return linesTaken(data, [&](TextIo& p, OpenFile& file, LinesAhead& ahead, Lines& lines) {
+    while (!atEndOfFile(p, 1)) {
+      lines.emplace_back(useScanner() ? nextLine(p, file, ahead) : readLine(p, 1));
+    }
+  });
+}
+
 // The first count lines of data, all with nextLine() and nothing between,
 // the lines after the first read as the record reader reads them.
 Lines readLinesInARow(const std::string& data, size_t count) {
-  FakeTextIo f;
-  f.machine.files.addFile(kPath, data);
-  Lines lines;
-  LinesAhead ahead;
-  auto status = f.run([&] {
-    openFile(f.process, "I", 1, "RULEPORT.FIL");
-    OpenFile& file = inputFile(f.process, 1);
+  return linesTaken(data, [&](TextIo& p, OpenFile& file, LinesAhead& ahead, Lines& lines) {
     for (size_t i = 0; i < count; ++i) {
       lines.emplace_back(
-          nextLine(f.process, file, ahead, i == 0 ? ReadSince::kAnything : ReadSince::kNothingElse));
+          nextLine(p, file, ahead, i == 0 ? ReadSince::kAnything : ReadSince::kNothingElse));
     }
   });
-  EXPECT_FALSE(status) << "error " << f.process.end.lastError;
-  return lines;
 }
 
 // The lines of data as the rules give them byte by byte: the data ends at
