@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace rp {
@@ -21,7 +22,9 @@ class TextStore {
 
   // True when bytes lies in the store.
   bool holds(const char* bytes) const {
-    return bytes >= bytes_.get() && bytes < bytes_.get() + capacity_;
+    // One unsigned compare: an address below the store wraps round above it.
+    return reinterpret_cast<uintptr_t>(bytes) - reinterpret_cast<uintptr_t>(bytes_.get()) <
+           capacity_;
   }
   const char* begin() const { return bytes_.get(); }
   size_t capacity() const { return capacity_; }

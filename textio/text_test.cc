@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textio/fake_text_io.h"
+#include "textio/text_store.h"
 
 namespace rp {
 namespace {
@@ -34,6 +35,23 @@ TEST(Text, FullStoreRaisesFourteen) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(f.process.end.lastError, 14);
   EXPECT_LE(f.process.texts.mark(), kTextStoreCapacity);
+}
+
+// The record reader compares a line in the store a word at a time, reading
+// its slack, so holds() must say no for every byte outside it.
+TEST(TextStore, HoldsItsOwnBytesAlone) {
+  TextStore store(64);
+  const char* first = store.begin();
+  const char outside[1] = {};
+  struct Case {
+    const char* bytes;
+    bool held;
+  };
+  const Case cases[] = {{first, true},    {first + 63, true}, {first + 64, false},
+                        {outside, false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(store.holds(c.bytes), c.held) << static_cast<const void*>(c.bytes);
+  }
 }
 
 TEST(Text, BlanksAreRemovedOnlyAsByte20) {
