@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kExitFailure = 1;
-
 rp::TextIo* gProcess = nullptr;  // once the machine and the process are made
 std::terminate_handler gStandardTerminate = nullptr;
 
@@ -37,7 +35,7 @@ std::terminate_handler gStandardTerminate = nullptr;
                                  std::string_view("\r\n")}) {
     n += piece.copy(text + n, sizeof text - n);
   }
-  rp::endWithoutMemory(std::string_view(text, n), kExitFailure);
+  rp::endWithoutMemory(std::string_view(text, n), rp::kExitFailure);
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 namespace rp {
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitLowLevel = 255;
-
 bool atLeast(DosVersion version, uint8_t major, uint8_t minor) {
   return version.major > major || (version.major == major && version.minor >= minor);
 }

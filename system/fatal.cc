@@ -18,9 +18,6 @@ namespace {
 
 constexpr FatalCode kFirstStartFailure = message::kVersionTooOld;  // no location text, no prompt
 constexpr FatalCode kInterrupted = message::kInterrupted;
-constexpr int kExitNormal = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitLowLevel = 255;
 
 // " in Zeile Keine Zeilennummer in Modul RULEPORT an Adresse SSSS:OOOO"
 void appendLocation(ConsoleText& out, const StepAddress& address) {

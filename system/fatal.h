@@ -15,6 +15,11 @@ namespace rp {
 
 struct Process;
 
+// The exit statuses of the process.
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitLowLevel = 255;
+
 // The message of code with the location text, then the end.
 [[noreturn]] void raiseFatal(Process& p, FatalCode code);
 // CR LF, then raiseFatal(9006h): "STOP".
