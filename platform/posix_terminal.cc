@@ -67,19 +67,16 @@ class Sequences {
   size_t size_ = 0;
 };
 
-// A pipe or a socket may lead to another program of a pipeline that has
-// the terminal (a pager): the terminal is then left to it.
-bool outputToAnotherProgram() {
-  struct stat info;
-  return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-}
-
 // A pipe, a FIFO or a socket: a write there can wait for its reader for as
 // long as the reader likes.
 bool waitsForAReader(int fd) {
   struct stat info;
   return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
+
+// A pipe or a socket may lead to another program of a pipeline that has
+// the terminal (a pager): the terminal is then left to it.
+bool outputToAnotherProgram() { return waitsForAReader(STDOUT_FILENO); }
 
 long long nowMs() {
   timespec t{};

@@ -34,7 +34,7 @@ namespace rp::terminal {
 int fd();
 
 // Writes all of bytes to fd, again after EINTR and short writes, and after
-// EAGAIN once poll(2) says fd takes more (a descriptor inherited
+// EAGAIN once fd takes more (posix_wait.h; a descriptor inherited
 // non-blocking); any other error ends the write silently. To a pipe, a FIFO
 // or a socket it waits for room before each piece of at most PIPE_BUF
 // bytes, so that it never waits inside write(2): once a signal has asked
