@@ -25,7 +25,6 @@
 // The current directory is held as posix_directory_hold.h says. Where no
 // hold can be had at all the run goes on, and says so on standard error
 // once the end has put the terminal back.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
