@@ -134,16 +134,15 @@ CopyOutcome copyHostFile(const std::string& source, const std::string& destinati
   outcome = checkDestination(destination, sourceInfo);
   if (outcome != CopyOutcome::kCopied) return outcome;
 
-  std::string tempPath;
   DWORD error = 0;
-  const HANDLE out = createTempBeside(destination, &tempPath, &error);
+  const HANDLE out = createTempBeside(destination, &error);
   if (out == INVALID_HANDLE_VALUE) return writeFailure(error);
   outcome = copyBytes(in.get(), out);
   if (outcome != CopyOutcome::kCopied) {
-    discardTemp(out, tempPath);
+    discardTemp(out);
     return outcome;
   }
-  if (const DWORD failed = commitTemp(out, tempPath, destination); failed != 0) return writeFailure(failed);
+  if (const DWORD failed = commitTemp(out, destination); failed != 0) return writeFailure(failed);
   return CopyOutcome::kCopied;
 }
 

@@ -28,7 +28,7 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* error) {
+HANDLE createTempBeside(const std::string& path, DWORD* error) {
   static const bool installed = SetConsoleCtrlHandler(removePendingAndEnd, TRUE) != 0;
   (void)installed;
   const std::string prefix = directoryOf(path) + ".copy-" + std::to_string(GetCurrentProcessId()) + "-";
@@ -46,7 +46,6 @@ HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* e
     if (file != INVALID_HANDLE_VALUE) {
       gPendingPath = std::move(name);
       gPending = true;
-      *tempPath = std::move(candidate);
       return file;
     }
     *error = GetLastError();
@@ -55,7 +54,7 @@ HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* e
   return INVALID_HANDLE_VALUE;
 }
 
-DWORD commitTemp(HANDLE file, const std::string&, const std::string& path) {
+DWORD commitTemp(HANDLE file, const std::string& path) {
   std::lock_guard<std::mutex> hold(gLock);
   DWORD error = CloseHandle(file) ? 0 : GetLastError();
   std::wstring destination;
@@ -68,7 +67,7 @@ DWORD commitTemp(HANDLE file, const std::string&, const std::string& path) {
   return error;
 }
 
-void discardTemp(HANDLE file, const std::string&) {
+void discardTemp(HANDLE file) {
   std::lock_guard<std::mutex> hold(gLock);
   CloseHandle(file);
   DeleteFileW(gPendingPath.c_str());

@@ -14,19 +14,19 @@
 namespace rp::shell {
 
 // Creates a new, empty file with a fresh name in the directory of path
-// (never an existing file), open for writing. On success sets *tempPath,
-// makes it the pending temporary file and returns its handle; otherwise
-// returns INVALID_HANDLE_VALUE with the system's error in *error.
-HANDLE createTempBeside(const std::string& path, std::string* tempPath, DWORD* error);
+// (never an existing file), open for writing. On success makes it the
+// pending temporary file and returns its handle; otherwise returns
+// INVALID_HANDLE_VALUE with the system's error in *error.
+HANDLE createTempBeside(const std::string& path, DWORD* error);
 
 // Closes file and renames the pending temporary file onto path, replacing
 // what is there (MoveFileExW). Returns 0, or the system's error, in which
 // case the temporary file is removed. Either way nothing is pending
 // afterwards.
-DWORD commitTemp(HANDLE file, const std::string& tempPath, const std::string& path);
+DWORD commitTemp(HANDLE file, const std::string& path);
 
 // Closes file and removes the pending temporary file; nothing is pending
 // afterwards.
-void discardTemp(HANDLE file, const std::string& tempPath);
+void discardTemp(HANDLE file);
 
 }  // namespace rp::shell
