@@ -26,9 +26,10 @@
 // console input holds. Without a console as standard input, or with
 // standard output a pipe (whose other end may read the console), there is
 // no reader and the console's modes are left as they are; the console's
-// events still reach the key handler, so Ctrl+C is still the break. When there is no reader, the console
-// is gone or an end was asked for, readKey() returns at once, so that the
-// end is never held up by a keyboard that is gone or by a request to end.
+// events still reach the key handler, so Ctrl+C is still the break. When
+// there is no reader, the console is gone or an end was asked for,
+// readKey() returns at once, so that the end is never held up by a
+// keyboard that is gone or by a request to end.
 #include <windows.h>
 
 #include <atomic>
