@@ -12,6 +12,9 @@
 namespace rp::shell {
 namespace {
 
+// The bytes that a copy moves itself, where the kernel does not copy them.
+char gBuffer[1 << 20];
+
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 CopyOutcome writeFailure(int error) {
@@ -87,19 +90,18 @@ CopyOutcome checkDestination(const std::string& destination, const struct stat& 
   return CopyOutcome::kCopied;
 }
 
-// Copies everything from in's offset to its end onto out, through a large
-// buffer.
+// Copies everything from in's offset to its end onto out, through
+// gBuffer.
 CopyOutcome copyThroughBuffer(int in, int out) {
-  static char buffer[1 << 20];
   for (;;) {
-    const ssize_t got = read(in, buffer, sizeof buffer);
+    const ssize_t got = read(in, gBuffer, sizeof gBuffer);
     if (got == 0) return CopyOutcome::kCopied;
     if (got < 0) {
       if (errno == EINTR) continue;
       return CopyOutcome::kReadError;
     }
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      const ssize_t put = write(out, gBuffer + done, static_cast<size_t>(got - done));
       if (put < 0) {
         if (errno == EINTR) continue;
         return writeFailure(errno);
@@ -160,13 +162,12 @@ CopyOutcome copySegment(int in, int out, off_t from, off_t length) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && isFull(errno)) return CopyOutcome::kDiskFull;
     if (n == 0) return CopyOutcome::kCopied;  // the file was cut meanwhile
-    static char buffer[1 << 20];
-    const ssize_t got = pread(in, buffer, static_cast<size_t>(std::min<off_t>(length, sizeof buffer)), inAt);
+    const ssize_t got = pread(in, gBuffer, static_cast<size_t>(std::min<off_t>(length, sizeof gBuffer)), inAt);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return CopyOutcome::kReadError;
     if (got == 0) return CopyOutcome::kCopied;
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = pwrite(out, buffer + done, static_cast<size_t>(got - done), outAt + done);
+      const ssize_t put = pwrite(out, gBuffer + done, static_cast<size_t>(got - done), outAt + done);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) return writeFailure(errno);
       if (put == 0) return CopyOutcome::kWriteError;
