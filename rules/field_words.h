@@ -4,8 +4,6 @@
 // them in whole blocks as it reads texts in the store.
 #pragma once
 
-#include <cstdint>
-
 #include "textio/block_copy.h"
 #include "textio/text.h"
 
@@ -16,10 +14,5 @@ alignas(16) inline constexpr char kFieldWords[16 + kBlockSlack] = "stop \0manual
 inline constexpr Text kStopField{kFieldWords, 5};
 inline constexpr Text kManualField{kFieldWords + 6, 6};
 inline constexpr Text kNoField{kFieldWords, 0};
-
-// True when whole blocks may be read from bytes on: bytes lies in the array.
-inline bool isFieldWord(const char* bytes) {
-  return reinterpret_cast<uintptr_t>(bytes) - reinterpret_cast<uintptr_t>(kFieldWords) < 16;
-}
 
 }  // namespace rp

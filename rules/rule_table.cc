@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "rules/columns.h"
-#include "rules/field_words.h"
 #include "system/fatal.h"
 #include "system/fatal_code.h"
 #include "system/keyboard_check.h"
@@ -73,66 +72,44 @@ inline RowItems rowItems(TextIo& p, const Conversion& conversion, const OpenFile
   return row;
 }
 
+// The longest field whose item is made in one pass: made at any position
+// up to the buffer's end, such an item ends within the room behind it (see
+// storeSpill()), and the blocks of its copy within the slack behind that.
+constexpr size_t kLongestInOnePass = kBufferSpillRoom - 4;
+
 // The item of field, with the row's line end after the last, made at to:
 // the field is copied there while it is searched for a quotation mark. Its
 // length, or 0 for a field with a quotation mark, or one that cannot be read
-// in whole blocks and is longer than a heading. Writes up to
-// kBlockSlack bytes past the item.
+// in whole blocks and is longer than a heading. inBlocks: every field of the
+// row may be read in whole blocks; else a field up to a heading's length,
+// such as each heading, is copied byte by byte wherever it lies, and a
+// longer one is asked where it lies. Writes up to kBlockSlack bytes past the
+// item.
+// REQUIRES: field.size() <= kLongestInOnePass.
+template <bool inBlocks>
 [[gnu::always_inline]] inline size_t plainItem(const RowItems& row, char* to, Text field,
                                                bool last) {
   const size_t n = field.size();
   const char* from = field.data();
-  const bool inBlocks =
-      (reinterpret_cast<uintptr_t>(from) - row.storeStart < row.storeSize) | isFieldWord(from);
-  if (inBlocks) {
+  if (!inBlocks && n <= kLongestHeading) {
+    for (size_t i = 0; i < n; ++i) {
+      if (from[i] == '"') return 0;
+      to[i + 1] = from[i];
+    }
+  } else if (inBlocks ||
+             (reinterpret_cast<uintptr_t>(from) - row.storeStart < row.storeSize)) {
     // In whole blocks, read past the field's end.
     if (copyRun(to + 1, from, n, [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
       return 0;
     }
   } else {
-    // A heading: short, byte by byte.
-    if (n > kLongestHeading) return 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (from[i] == '"') return 0;
-      to[i + 1] = from[i];
-    }
+    return 0;
   }
   to[0] = row.quote;
   to[n + 1] = row.quote;
   to[n + 2] = last ? '\r' : row.separator;
   to[n + 3] = '\n';
   return n + (last ? 4 : 3);
-}
-
-// The longest field whose item is made aside when it does not fit in what
-// is left of the buffer.
-constexpr size_t kItemAside = 256;
-
-// writeFieldItem() of a field without quotation marks, which is most: the
-// item is made straight in the table's buffer when it fits in what is left
-// of it, else aside and then stored. False, with nothing written, for any
-// other field. at is the table's position, kept by the row between its
-// items: the bytes stored into the buffer would otherwise make the position
-// be read back from memory before each item.
-[[gnu::always_inline]] inline bool writeItemAtOnce(TextIo& p, const RowItems& row,
-                                                   OpenFile& table, size_t& at, Text field,
-                                                   bool last) {
-  const size_t n = field.size();
-  if (n + 4 <= kFileBufferSize - at) {
-    const size_t length = plainItem(row, table.buffer + at, field, last);
-    at += length;
-    table.position = static_cast<uint16_t>(at);
-    return length != 0;
-  }
-  if (n > kItemAside) return false;
-  char item[kItemAside + 4 + kBlockSlack];
-  const size_t length = plainItem(row, item, field, last);
-  if (length == 0) return false;
-  p.outputFile = kRuleTable;
-  storeBytes(p, table, item, length);
-  p.outputFile = 0;
-  at = table.position;
-  return true;
 }
 
 // The item of a field as one output statement to the table, the last of a
@@ -171,28 +148,28 @@ constexpr size_t kItemAside = 256;
   endItemToFile(p, table, last);
 }
 
-// The items of a row whose fields can be read in whole blocks (see
-// Conversion::fieldsInBlocks) in one pass, straight into the table's
-// buffer, as long as they fit in what is left of it and hold no quotation
-// mark: such an item needs no line end before it and no room in the store,
-// and is quote, field, quote and separator, the last with the row's line
-// end instead. The keyboard check before each item but the first, which the
-// caller made, runs as the items are written; when it acts, the buffer
-// holds the items before it and nothing more. Returns the number of items
-// written, from the first on.
-template <typename Field, typename StepOf>
-[[gnu::always_inline]] inline int writePlainItems(TextIo& p, const RowItems& row,
-                                                  OpenFile& table, Field field, StepOf step) {
+// The items of a row, from the first on, each an output statement to the
+// table; the caller made the keyboard check before the first. A plain item
+// (see RowItems; no quotation mark, at most kLongestInOnePass bytes) is made
+// in one pass straight into the table's buffer, even past its end: then the
+// full buffer is written and the rest moved to the front, so the table gets
+// the very writes that storing the item would give it, at the same step.
+// Every other item is writeFieldItem()'s. inBlocks: see plainItem(). The
+// position is kept in a register from item to item: the bytes stored into
+// the buffer would otherwise make it be read back from memory before each.
+// When the keyboard check before an item acts, the buffer holds the items
+// before it and nothing more.
+template <bool inBlocks, typename Field, typename StepOf>
+[[gnu::always_inline]] inline void writeItems(TextIo& p, const Conversion& conversion,
+                                              const RowItems& row, OpenFile& table, Field field,
+                                              StepOf step) {
   char* const buffer = table.buffer;
-  char* const end = buffer + kFileBufferSize;
   char* to = buffer + table.position;
-  int i = 0;
+  // Unrolled, each field's step, column and place in the row are constants.
 #pragma GCC unroll kColumnCount
-  for (; i < kColumnCount; ++i) {
+  for (int i = 0; i < kColumnCount; ++i) {
     const bool last = i == kColumnCount - 1;
     const Text bytes = field(i);
-    const size_t n = bytes.size();
-    if (n + (last ? 4 : 3) > static_cast<size_t>(end - to)) break;
     if (i > 0) {
       p.step = step(i);
       if (keyRequestPending(p.watch)) [[unlikely]] {
@@ -200,43 +177,38 @@ template <typename Field, typename StepOf>
         actOnKeyboard(p);
       }
     }
-    // The field is copied while it is searched for a quotation mark; the
-    // blocks of the copy may reach kBlockSlack bytes behind the end.
-    if (copyRun(to + 1, bytes.data(), n, [](unsigned char c) { return c == '"'; }, quotesIn) != n) {
-      break;
+    // A row that may be read in blocks is always one with plain items.
+    if ((inBlocks || row.atOnce) && bytes.size() <= kLongestInOnePass) {
+      if (const size_t length = plainItem<inBlocks>(row, to, bytes, last)) {
+        to += length;
+        if (to > buffer + kFileBufferSize) [[unlikely]] {
+          to = buffer + storeSpill(p, table, static_cast<size_t>(to - buffer));
+        }
+        continue;
+      }
     }
-    to[0] = row.quote;
-    to[n + 1] = row.quote;
-    to[n + 2] = last ? '\r' : row.separator;
-    to[n + 3] = '\n';
-    to += n + (last ? 4 : 3);
+    table.position = static_cast<uint16_t>(to - buffer);
+    writeFieldItem(p, conversion, table, bytes, i);
+    to = buffer + table.position;
   }
   table.position = static_cast<uint16_t>(to - buffer);
-  return i;
 }
 
 // One row: an output statement to file 3 per column, the last ending the
 // line. field(i) gives the field of column i and step(i) the step of
-// writing it. Nothing in a row closes the table but an end of the run, so
-// the file is looked up once for the whole row.
+// writing it; plain: every field may be read in whole blocks (see
+// Conversion::fieldsInBlocks). Nothing in a row closes the table but an end
+// of the run, so the file is looked up once for the whole row.
 template <typename Field, typename StepOf>
 [[gnu::always_inline]] inline void writeRow(TextIo& p, const Conversion& conversion, Field field,
                                             StepOf step, bool plain) {
   checkKeyboard(p, step(0));
   OpenFile& table = outputFile(p, kRuleTable);
   const RowItems row = rowItems(p, conversion, table);
-  const int written = plain && row.atOnce ? writePlainItems(p, row, table, field, step) : 0;
-  size_t at = table.position;
-  // Unrolled, each field's step, column and place in the row are constants.
-#pragma GCC unroll kColumnCount
-  for (int i = 0; i < kColumnCount; ++i) {
-    if (i < written) continue;
-    if (i > 0) checkKeyboard(p, step(i));
-    const bool last = i == kColumnCount - 1;
-    if (!row.atOnce || !writeItemAtOnce(p, row, table, at, field(i), last)) {
-      writeFieldItem(p, conversion, table, field(i), i);
-      at = table.position;
-    }
+  if (plain && row.atOnce) {
+    writeItems<true>(p, conversion, row, table, field, step);
+  } else {
+    writeItems<false>(p, conversion, row, table, field, step);
   }
 }
 

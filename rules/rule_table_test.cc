@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
+#include "rules/columns.h"
 #include "system/keyboard_check.h"
 #include "textio/fake_text_io.h"
 #include "textio/file_output.h"
@@ -231,12 +233,21 @@ TEST(RuleTable, EachItemGivesItsRoomBack) {
   EXPECT_EQ(f.process.texts.mark(), top);
 }
 
-// The fake file system, with a Ctrl+Break pressed during the first write
-// that reaches the disk, as the keyboard interrupt would come in the middle
-// of writing a field.
+// The fake file system, watched: each write is noted with the step that
+// runs as it is made, and a Ctrl+Break is pressed during the write numbered
+// breakAt (1-based, 0 for none) that reaches the disk, as the keyboard
+// interrupt would come in the middle of writing a field.
 class BreakOnWrite final : public Files {
  public:
-  BreakOnWrite(FakeFiles& files, FakeKeyboard& keyboard) : files_(files), keyboard_(keyboard) {}
+  BreakOnWrite(FakeFiles& files, FakeKeyboard& keyboard, int breakAt = 1)
+      : files_(files), keyboard_(keyboard), breakAt_(breakAt) {}
+  struct Write {
+    Step step;
+    std::string bytes;
+  };
+  const Process* process = nullptr;  // whose step each write notes
+  std::vector<Write> writes;
+
   std::string currentDrive() override { return files_.currentDrive(); }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   Status open(std::string_view path, Access access, Handle* handle) override {
@@ -249,8 +260,10 @@ class BreakOnWrite final : public Files {
     return files_.read(handle, buffer, n, got);
   }
   Status write(Handle handle, const char* bytes, size_t n, size_t* written) override {
-    if (!pressed_) keyboard_.press(KeyEvent{Key::kBreak, true, false, {}});
-    pressed_ = true;
+    writes.push_back({process ? process->step : Step::kStart, std::string(bytes, n)});
+    if (static_cast<int>(writes.size()) == breakAt_) {
+      keyboard_.press(KeyEvent{Key::kBreak, true, false, {}});
+    }
     return files_.write(handle, bytes, n, written);
   }
   Status seekEnd(Handle handle) override { return files_.seekEnd(handle); }
@@ -262,7 +275,7 @@ class BreakOnWrite final : public Files {
  private:
   FakeFiles& files_;
   FakeKeyboard& keyboard_;
-  bool pressed_ = false;
+  int breakAt_;
 };
 
 TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
@@ -296,6 +309,222 @@ TEST(RuleTable, ABreakBetweenTwoFieldsLeavesTheFirstFieldsOfTheRow) {
     } catch (const ProcessExit&) {
     }
     EXPECT_EQ(machine.files.contents(kRuleTable), kHeader + "\"a\";\"b\";\"" + third + "\";");
+  }
+}
+
+// A field of n bytes, none of them a quotation mark.
+std::string bytes(size_t n, char c = 'x') { return std::string(n, c); }
+
+// Rows whose items pass the ends of the table's 512-byte blocks at the
+// places that decide when a block is written: inside an item, at an item's
+// end, at a row's end, by one byte, by whole items of the longest field
+// written in one pass, and by items that go the slower ways (a quotation
+// mark, a field too long for one pass). The header row is 119 bytes.
+struct BlockCase {
+  const char* name;
+  std::vector<Fields> rows;
+};
+
+const BlockCase kBlockCases[] = {
+    // 119 + 13 + 13, then 383 bytes over offset 512.
+    {"an item over the end", {{bytes(10), bytes(10), bytes(380)}}},
+    // The third item is offsets 505 to 512.
+    {"a short item over the end by one byte", {{bytes(300), bytes(80), bytes(5)}}},
+    // The third item ends at offset 512; the fourth stores the next byte.
+    {"an item ending at the end", {{bytes(300), bytes(80), bytes(4)}}},
+    // The last item is offsets 496 to 512: its line feed is behind the end.
+    {"a last item over the end between CR and LF",
+     {{bytes(300), bytes(44), "", "", "", "", "", "", "", "", "", bytes(13)}}},
+    // The row ends at offset 512: the next row's first item stores the next
+    // byte. That row fills the second block to its end with its first
+    // eleven items, and its last item, the longest written in one pass,
+    // fills the third; the third row writes it.
+    {"rows ending at the end, the longest item from the end",
+     {{bytes(300), bytes(44), "", "", "", "", "", "", "", "", "", bytes(12)},
+      {bytes(479), "", "", "", "", "", "", "", "", "", "", bytes(508)},
+      {}}},
+    {"a quoted field over the end", {{bytes(300), bytes(80), "ab\"cd", bytes(40)}}},
+    {"fields too long for one pass", {{bytes(509), bytes(600), bytes(10), bytes(400)}}},
+    {"four blocks in one row", {{bytes(508), bytes(508), bytes(508), bytes(508), bytes(20)}}},
+};
+
+// One item of the table as it should be: its bytes and the step of writing it.
+struct Item {
+  std::string bytes;
+  Step step;
+};
+
+std::string itemOf(std::string_view field, bool last) {
+  std::string item = "\"";
+  for (char c : field) item += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return item + (last ? "\"\r\n" : "\";");
+}
+
+// The header row's items and then those of rows, in table order.
+std::vector<Item> itemsOf(const std::vector<Fields>& rows) {
+  std::vector<Item> items;
+  for (int i = 0; i < kColumnCount; ++i) {
+    items.push_back({itemOf(kColumns[i].heading, i == kColumnCount - 1), headerFieldStep(i)});
+  }
+  for (const Fields& row : rows) {
+    for (int i = 0; i < kColumnCount; ++i) {
+      items.push_back({itemOf(row[i], i == kColumnCount - 1), rowFieldStep(i)});
+    }
+  }
+  return items;
+}
+
+// The block writes while the items are written, each with the index of the
+// item that makes it: a block is written when the byte behind it is to be
+// stored, so by the item that holds that byte.
+struct BlockWrite {
+  size_t item;
+  std::string bytes;
+};
+std::vector<BlockWrite> blockWritesOf(const std::vector<Item>& items) {
+  std::vector<BlockWrite> writes;
+  std::string table;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const size_t start = table.size();
+    table += items[i].bytes;
+    for (size_t end = std::max<size_t>(512, (start + 511) / 512 * 512); end < table.size();
+         end += 512) {
+      writes.push_back({i, table.substr(end - 512, 512)});
+    }
+  }
+  return writes;
+}
+
+std::string tableOf(const std::vector<Item>& items, size_t count) {
+  std::string table;
+  for (size_t i = 0; i < count; ++i) table += items[i].bytes;
+  return table;
+}
+
+// The table started and rows written, on a watched file system, with the
+// fields where says; then every file closed, as the end of a run does.
+struct WatchedRun {
+  explicit WatchedRun(int breakAt = 0) : files(machine.files, machine.keyboard, breakAt) {
+    files.process = &process;
+    armKeyboardWatch(process);
+  }
+  std::optional<int> write(const std::vector<Fields>& rows, Where where) {
+    std::optional<int> status;
+    try {
+      std::vector<RuleRecord> records;
+      for (const Fields& fields : rows) {
+        records.push_back(where == Where::kInTheStore ? recordInStore(process.texts, fields)
+                                                      : recordOf(fields));
+      }
+      conversion.fieldsInBlocks = where == Where::kInTheStore;
+      startRuleTable(process, conversion);
+      for (const RuleRecord& record : records) writeRuleRow(process, conversion, record);
+    } catch (const ProcessExit& exit) {
+      status = exit.status;
+    }
+    writesOfTheRows = files.writes;
+    try {
+      closeAllFiles(process);
+    } catch (const ProcessExit&) {
+    }
+    return status;
+  }
+  std::string table() { return machine.files.contents(kRuleTable); }
+
+  FakeMachine machine;
+  BreakOnWrite files;
+  Machine fake = machine.machine();
+  TextIo process{Machine{files, fake.console, fake.display, fake.keyboard, fake.printer,
+                         fake.host}};
+  Conversion conversion = tableTexts();
+  std::vector<BreakOnWrite::Write> writesOfTheRows;
+};
+
+TEST(RuleTable, EachBlockIsWrittenByTheItemThatStoresTheByteBehindIt) {
+  for (const BlockCase& c : kBlockCases) {
+    const std::vector<Item> items = itemsOf(c.rows);
+    const std::vector<BlockWrite> blocks = blockWritesOf(items);
+    ASSERT_FALSE(blocks.empty()) << c.name;
+    // The cut of the new table, then the blocks.
+    std::vector<BreakOnWrite::Write> expected{{items[blocks[0].item].step, ""}};
+    for (const BlockWrite& block : blocks) {
+      expected.push_back({items[block.item].step, block.bytes});
+    }
+    for (Where where : kBothPlaces) {
+      SCOPED_TRACE(std::string(c.name) + ", " + nameOf(where));
+      WatchedRun run;
+      ASSERT_EQ(run.write(c.rows, where), std::nullopt);
+      ASSERT_EQ(run.writesOfTheRows.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.writesOfTheRows[i].step, expected[i].step) << "write " << i;
+        EXPECT_EQ(run.writesOfTheRows[i].bytes, expected[i].bytes) << "write " << i;
+      }
+      EXPECT_EQ(run.table(), tableOf(items, items.size()));
+    }
+  }
+}
+
+TEST(RuleTable, ABreakDuringABlockWriteActsBeforeTheNextItem) {
+  for (const BlockCase& c : kBlockCases) {
+    const std::vector<Item> items = itemsOf(c.rows);
+    const std::vector<BlockWrite> blocks = blockWritesOf(items);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      const size_t next = blocks[k].item + 1;
+      if (next == items.size()) continue;  // no check left to act on it
+      for (Where where : kBothPlaces) {
+        SCOPED_TRACE(std::string(c.name) + ", " + nameOf(where) + ", break at block " +
+                     std::to_string(k + 1));
+        // Write 1 is the cut, which comes with the first block.
+        WatchedRun run(static_cast<int>(k) + 2);
+        ASSERT_EQ(run.write(c.rows, where), std::optional<int>(1));
+        EXPECT_EQ(run.process.step, items[next].step);
+        EXPECT_EQ(run.table(), tableOf(items, next));
+      }
+    }
+  }
+}
+
+TEST(RuleTable, AFailedBlockWriteLeavesNothingOfTheItemBehindTheBlock) {
+  using Op = FakeFiles::Op;
+  struct Failure {
+    const char* name;
+    FakeFiles::Fault fault;
+    size_t kept;  // of the first block
+    int error;
+    bool stillOpen;
+  } failures[] = {
+      {"the cut fails", {Op::kWrite, 1, Status::dosError(dos::kAccessDenied)}, 0, 75, true},
+      {"the block write fails", {Op::kWrite, 2, Status::dosError(dos::kAccessDenied)}, 0, 75,
+       true},
+      {"drive not ready", {Op::kWrite, 2, Status::criticalError(CriticalError::kDriveNotReady)},
+       0, 71, true},
+      {"a short write", {Op::kWrite, 2, Status::success(), 12}, 500, 61, false},
+  };
+  for (const BlockCase& c : kBlockCases) {
+    const std::vector<Item> items = itemsOf(c.rows);
+    const std::vector<BlockWrite> blocks = blockWritesOf(items);
+    for (const Failure& failure : failures) {
+      for (Where where : kBothPlaces) {
+        SCOPED_TRACE(std::string(c.name) + ", " + failure.name + ", " + nameOf(where));
+        WatchedRun run;
+        run.machine.files.faults.push_back(failure.fault);
+        // The table at the moment of the error, before the end closes it.
+        int open = -1;
+        int waiting = -1;
+        run.machine.console.beforeWrite = [&] {
+          if (open != -1) return;
+          const OpenFile* table = run.process.files.find(3);
+          open = table != nullptr;
+          if (table) waiting = table->position;
+        };
+        ASSERT_EQ(run.write(c.rows, where), std::optional<int>(1));
+        EXPECT_EQ(run.process.end.lastError, failure.error);
+        EXPECT_EQ(run.process.step, items[blocks[0].item].step);
+        EXPECT_EQ(open, failure.stillOpen ? 1 : 0);
+        EXPECT_EQ(waiting, failure.stillOpen ? 0 : -1);
+        EXPECT_EQ(run.table(), blocks[0].bytes.substr(0, failure.kept));
+      }
+    }
   }
 }
 

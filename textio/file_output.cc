@@ -6,6 +6,7 @@
 
 #include "system/fatal.h"
 #include "system/fatal_code.h"
+#include "textio/block_copy.h"
 #include "textio/control_bytes.h"
 #include "textio/critical_errors.h"
 #include "textio/text_io.h"
@@ -108,6 +109,16 @@ void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
     bytes += room;
     n -= room;
   }
+}
+
+size_t storeSpill(TextIo& p, OpenFile& file, size_t end) {
+  file.position = kFileBufferSize;
+  flushOutput(p, file);
+  const size_t rest = end - kFileBufferSize;
+  // The halves do not overlap, and the buffer has block slack behind both.
+  copyBlocks(file.buffer, file.buffer + kFileBufferSize, rest);
+  file.position = static_cast<uint16_t>(rest);
+  return rest;
 }
 
 OpenFile& outputFile(TextIo& p, int number) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/block_copy.h"
 #include "textio/open_file.h"
 #include "textio/text_io.h"
 
@@ -23,6 +24,21 @@ OpenFile& outputFile(TextIo& p, int number);
 // Stores n bytes in file's buffer, which goes to the file whenever it is
 // full and more bytes are to come.
 void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n);
+
+// The most bytes that a caller may put behind the end of a file's buffer
+// for storeSpill(): the second half of the buffer.
+constexpr size_t kBufferSpillRoom = kFileBufferSize;
+static_assert(sizeof(OpenFile::buffer) >= kFileBufferSize + kBufferSpillRoom + kBlockSlack);
+
+// Stores the bytes that the caller has put in file's buffer from position
+// up to end, past the buffer's end, exactly as storeBytes() would: the full
+// buffer goes to the file in one write, then the bytes behind it move to
+// the front. Returns the new position, end - bufferSize. On a failed write
+// the bytes behind the buffer's end are dropped with the buffer's, and the
+// error is raised as by flushOutput().
+// REQUIRES: file.bufferSize == kFileBufferSize, file.width == 255, and
+// kFileBufferSize < end <= kFileBufferSize + kBufferSpillRoom.
+size_t storeSpill(TextIo& p, OpenFile& file, size_t end);
 
 // Returns where n bytes of an item go in file's buffer, or nullptr unless all fit.
 // The caller stores them with copyItemBytes() and adds n to position; with

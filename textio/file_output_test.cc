@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,47 @@ TEST(FlushOutput, BeforeVersion3EveryDiskWriteFailureIs75) {
   table.f.machine.host.dosVersion = {2, 11};
   table.files.faults.push_back({Op::kWrite, 2, Status::dosError(dos::kSharingViolation)});
   EXPECT_EQ(table.error([&] { table.item(std::string(513, 'x')); }), 75);
+}
+
+// An item put past the end of the buffer by its writer is stored as
+// storing it would: the full buffer in one write, the rest kept; a failed
+// write drops the rest with the buffer.
+TEST(StoreSpill, WritesTheFullBufferAndKeepsWhatLiesBehindIt) {
+  const struct {
+    const char* name;
+    size_t before;  // bytes waiting in the buffer
+    size_t item;    // put behind them, past the buffer's end
+    std::optional<FakeFiles::Fault> fault;
+    int error;
+    size_t kept;  // bytes in the file at the end
+  } cases[] = {
+      {"one byte behind the end", 500, 13, std::nullopt, 0, 513},
+      {"a whole buffer behind the end", 512, 512, std::nullopt, 0, 1024},
+      {"the write fails", 500, 13,
+       FakeFiles::Fault{Op::kWrite, 2, Status::dosError(dos::kAccessDenied)}, 75, 0},
+      {"a short write", 500, 13, FakeFiles::Fault{Op::kWrite, 2, Status::success(), 12}, 61, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuleTable table;
+    std::string bytes;
+    for (size_t i = 0; i < c.before + c.item; ++i) bytes += static_cast<char>('a' + i % 26);
+    ASSERT_EQ(table.error([&] { table.item(bytes.substr(0, c.before)); }), 0);
+    OpenFile& file = *table.p.files.find(3);
+    std::copy_n(bytes.data() + c.before, c.item, file.buffer + c.before);
+    if (c.fault) table.files.faults.push_back(*c.fault);
+    size_t position = 0;
+    EXPECT_EQ(table.error([&] { position = storeSpill(table.p, file, c.before + c.item); }),
+              c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(position, c.before + c.item - 512);
+      EXPECT_EQ(file.position, position);
+      EXPECT_EQ(table.writes(), (std::vector<size_t>{0, 512}));
+    }
+    // The end of the process closes what is left open.
+    EXPECT_EQ(table.error([&] { closeAllFiles(table.p); }), 0);
+    EXPECT_EQ(table.files.contents(kTable), bytes.substr(0, c.kept));
+  }
 }
 
 TEST(CloseFile, FailuresReleaseTheFileBeforeTheError) {
