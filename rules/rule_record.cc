@@ -2,6 +2,7 @@
 // content, with a keyboard check before every read, test and setting.
 #include "rules/rule_record.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "textio/output_statement.h"
 #include "textio/line_input.h"
 #include "textio/line_scanner.h"
+#include "textio/plain_lines.h"
 #include "textio/text.h"
 #include "textio/text_io.h"
 
@@ -52,23 +54,67 @@ inline uint64_t loadWord(const char* bytes) {
   return word;
 }
 
-// Whether line begins with prefix. A line in the store, as every line read
-// is, is compared a word at a time whatever its length: its slack may be
-// read.
-[[gnu::always_inline]] inline bool beginsWith(const TextIo& p, Text line, const Prefix& prefix) {
-  if (!p.texts.holds(line.data())) return line.substr(0, prefix.text.size()) == prefix.text;
+// Whether line, which may be read a word at a time whatever its length
+// (a line in the store or in a file buffer: its slack may be read), begins
+// with prefix.
+[[gnu::always_inline]] inline bool beginsWithInBlocks(Text line, const Prefix& prefix) {
   uint64_t differ = (loadWord(line.data()) ^ prefix.word[0]) & prefix.mask[0];
   if (prefix.mask[1] != 0) differ |= (loadWord(line.data() + 8) ^ prefix.word[1]) & prefix.mask[1];
   return (line.size() >= prefix.text.size()) & (differ == 0);
 }
 
-// "stop" or "manual" followed by nothing but blanks.
-[[gnu::always_inline]] inline bool isWordLine(const TextIo& p, Text line, const Prefix& word) {
-  if (!beginsWith(p, line, word)) return false;
+// Whether line begins with prefix. A line in the store, as every line read
+// by the rules is, is compared a word at a time.
+[[gnu::always_inline]] inline bool beginsWith(const TextIo& p, Text line, const Prefix& prefix) {
+  if (!p.texts.holds(line.data())) return line.substr(0, prefix.text.size()) == prefix.text;
+  return beginsWithInBlocks(line, prefix);
+}
+
+// Whether the bytes of line after word are all blanks.
+inline bool blanksAfter(Text line, const Prefix& word) {
   for (size_t i = word.text.size(); i < line.size(); ++i) {
     if (line[i] != ' ') return false;
   }
   return true;
+}
+
+// "stop" or "manual" followed by nothing but blanks.
+[[gnu::always_inline]] inline bool isWordLine(const TextIo& p, Text line, const Prefix& word) {
+  return beginsWith(p, line, word) && blanksAfter(line, word);
+}
+
+// The first n bytes of the sixteen at kFirstBytes + 16 - n are FFh, the
+// others 0.
+alignas(16) constexpr unsigned char kFirstBytes[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// A word and blanks up to sixteen bytes, as the two words that loads of
+// them give.
+template <size_t N>
+consteval std::array<uint64_t, 2> blankedOf(const char (&text)[N]) {
+  static_assert(N - 1 <= 16);
+  std::array<uint64_t, 2> words{};
+  for (size_t i = 0; i < 16; ++i) {
+    const unsigned char c = i < N - 1 ? static_cast<unsigned char>(text[i]) : ' ';
+    words[i / 8] |= static_cast<uint64_t>(c) << (8 * (i % 8));
+  }
+  return words;
+}
+
+constexpr std::array<uint64_t, 2> kStopLine = blankedOf("stop");
+constexpr std::array<uint64_t, 2> kManualLine = blankedOf("manual");
+
+// isWordLine() of a line that may be read a word at a time (see
+// beginsWithInBlocks()): up to sixteen bytes, one compare with the word and
+// blanks. 0 or 1.
+[[gnu::always_inline]] inline unsigned isWordLineInBlocks(Text line, const Prefix& word,
+                                                          const std::array<uint64_t, 2>& blanked) {
+  const size_t n = line.size();
+  if (n > 16) [[unlikely]] return beginsWithInBlocks(line, word) && blanksAfter(line, word);
+  const char* const first = reinterpret_cast<const char*>(kFirstBytes) + 16 - n;
+  const uint64_t differ = ((loadWord(line.data()) ^ blanked[0]) & loadWord(first)) |
+                          ((loadWord(line.data() + 8) ^ blanked[1]) & loadWord(first + 8));
+  return unsigned{n >= word.text.size()} & unsigned{differ == 0};
 }
 
 [[gnu::always_inline]] inline Text readAfterCheck(TextIo& p, OpenFile& file, LinesAhead& ahead,
@@ -99,6 +145,125 @@ inline uint64_t loadWord(const char* bytes) {
   }
 }
 
+// A record whose lines are all plain lines (textio/plain_lines.h) in the
+// working copy's buffer, as they lie there, and which of its optional
+// lines it has (0 or 1 each).
+struct PlainRecord {
+  // The lines as plain pointers and lengths, which need no initializing.
+  const char* data[12];
+  size_t size[12];
+  unsigned transfer;
+  unsigned stop;
+  unsigned manual;
+
+  Text line(size_t i) const { return Text(data[i], size[i]); }
+  // Takes the next plain line as line i.
+  [[gnu::always_inline]] bool next(PlainLines& lines, size_t i) {
+    Text line;
+    if (!nextPlainLine(lines, line)) return false;
+    data[i] = line.data();
+    size[i] = line.size();
+    return true;
+  }
+};
+
+// What looking at the record in the buffer found.
+enum class Look : uint8_t {
+  kPlain,      // a plain record that begins with "rule "
+  kOutOfData,  // lines that may run past the data
+  kOther,      // anything else: the rules decide
+};
+
+// Looks at the record from lines on, as the record grammar reads it,
+// without changing anything.
+[[gnu::always_inline]] inline Look lookAtRecord(PlainLines lines, PlainRecord& r,
+                                                PlainLines& after) {
+  auto fail = [&lines] { return lines.outOfData ? Look::kOutOfData : Look::kOther; };
+  if (!r.next(lines, 0)) return fail();
+  if (!beginsWithInBlocks(r.line(0), kRulePrefix)) return Look::kOther;
+  // Nine lines every record has; one loop, so that the scan is made once.
+#pragma GCC unroll 1
+  for (size_t i = 1; i < 9; ++i) {
+    if (!r.next(lines, i)) return fail();
+  }
+  r.transfer = beginsWithInBlocks(r.line(1), kTransferPrefix);
+  r.stop = isWordLineInBlocks(r.line(1 + r.transfer), kStopWord, kStopLine);
+  r.manual = isWordLineInBlocks(r.line(2 + r.transfer + r.stop), kManualWord, kManualLine);
+  const size_t count = 9 + r.transfer + r.stop + r.manual;
+#pragma GCC unroll 1
+  for (size_t i = 9; i < count; ++i) {
+    if (!r.next(lines, i)) return fail();
+  }
+  after = lines;
+  return Look::kPlain;
+}
+
+// Room in the store beyond which the lines of a record, which lie in at
+// most the buffer's two blocks, decide no error of the store whether they
+// are stored or not: the items of a row are at most twice as long.
+constexpr size_t kRoomForLinesAsTheyLie = 8 * kFileBufferSize;
+
+// Reads the record as its lines lie in the working copy's buffer, reading
+// the next block ahead once for a record over the end of the data, and
+// takes it with every step and keyboard check of the record grammar. False,
+// with nothing taken, for a record that the rules must read; a block read
+// ahead is then theirs.
+[[gnu::always_inline]] inline bool readRecordAsItLies(TextIo& p, OpenFile& file,
+                                                      LinesAhead& ahead, RuleRecord& record) {
+  if (!(file.flags & kMoreData) || file.position >= file.fillCount ||
+      p.texts.room() < kRoomForLinesAsTheyLie) {
+    return false;
+  }
+  // Uninitialized: looking at the record sets what taking it uses.
+  PlainRecord r;
+  PlainLines after;
+  Look look = lookAtRecord(plainLinesAt(file, ahead), r, after);
+  if (look == Look::kOutOfData) [[unlikely]] {
+    // Not past a block that holds a Ctrl-Z: its lines up to the end of the
+    // data were plain.
+    if (file.endRead || file.aheadFailure || (file.flags & kCharacterDevice) ||
+        file.fillCount - file.position > file.bufferSize || !readBlockAhead(p, file)) {
+      return false;
+    }
+    look = lookAtRecord(plainLinesAt(file, ahead), r, after);
+  }
+  if (look != Look::kPlain) return false;
+
+  // The steps of the grammar below, from the rule line's test on.
+  checkKeyboard(p, Step::kTestRuleLine);
+  checkKeyboard(p, Step::kSetRule);
+  checkKeyboard(p, Step::kReadTransferLine);
+  checkKeyboard(p, Step::kTestTransferLine);
+  checkKeyboard(p, Step::kSetTransfer);
+  if (r.transfer) checkKeyboard(p, Step::kReadCandidateLine);
+  checkKeyboard(p, Step::kTestStopLine);
+  checkKeyboard(p, Step::kTestStopLine + 1);
+  checkKeyboard(p, r.stop ? Step::kTestStopLine + 2 : Step::kTestStopLine + 3);
+  checkKeyboard(p, Step::kReadManualLine);
+  checkKeyboard(p, Step::kTestManualLine);
+  checkKeyboard(p, Step::kTestManualLine + 1);
+  checkKeyboard(p, r.manual ? Step::kTestManualLine + 2 : Step::kTestManualLine + 3);
+#pragma GCC unroll kColumnCount
+  for (int column = kFirstLineByPosition; column < kColumnCount; ++column) {
+    checkKeyboard(p, kColumns[column].set);
+  }
+
+  const unsigned t = r.transfer;
+  const unsigned s = r.stop;
+  const unsigned optional = t + s + r.manual;
+  record.rule = r.line(0).substr(kRulePrefix.text.size());
+  record.transfer = t ? r.line(1).substr(kTransferPrefix.text.size()) : kNoField;
+  record.stop = s ? kStopField : kNoField;
+  record.inOutcoming = r.line(1 + t + s);
+  record.manual = r.manual ? kManualField : kNoField;
+#pragma GCC unroll kColumnCount
+  for (int column = kFirstLineByPosition - 1; column < kColumnCount; ++column) {
+    record.*kColumns[column].field = r.line(optional + static_cast<unsigned>(column) - 3);
+  }
+  takePlainLines(file, ahead, after);
+  return true;
+}
+
 }  // namespace
 
 void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
@@ -110,6 +275,11 @@ void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
   checkKeyboard(p, Step::kReadRuleLine);
   // Nothing in a record closes the working copy: it is looked up once.
   OpenFile& file = inputFile(p, kWorkingCopy);
+  // Most records are read where they lie; the rules read the others.
+  if (readRecordAsItLies(p, file, ahead, record)) {
+    conversion.fieldsInBlocks = true;
+    return;
+  }
   Text line = nextLine(p, file, ahead);
   checkKeyboard(p, Step::kTestRuleLine);
   if (!beginsWith(p, line, kRulePrefix)) {

@@ -196,14 +196,25 @@ TEST(ReadRuleRecord, EveryCallOverwritesAllTwelveFields) {
   EXPECT_EQ(fieldsOf(f.record), expect("b", "", "in2", "", ""));
 }
 
+// Records whose last line ends in a CR alone are read by the rules, into
+// the store, each in the room of the one before; plain records are taken
+// where they lie in the buffer and take no room.
 TEST(ReadRuleRecord, EachRecordReusesTheRoomOfTheOneBefore) {
-  std::string data;
-  for (int i = 0; i < 200; ++i) data += crlfLines(record({"rule " + std::string(300, 'r'), "in"}));
-  Reader f(data);
-  ASSERT_EQ(f.read(), std::nullopt);
-  size_t top = f.process.texts.mark();
-  for (int i = 1; i < 200; ++i) ASSERT_EQ(f.read(), std::nullopt);
-  EXPECT_EQ(f.process.texts.mark(), top);
+  for (const bool byRules : {true, false}) {
+    SCOPED_TRACE(byRules ? "by the rules" : "plain");
+    std::string data;
+    for (int i = 0; i < 200; ++i) {
+      data += crlfLines(record({"rule " + std::string(300, 'r'), "in"}, {"w", "c", "v", "a", "w2", "c2"}));
+      data += byRules ? "v2\r" : "v2\r\n";
+    }
+    Reader f(data);
+    ASSERT_EQ(f.read(), std::nullopt);
+    const size_t top = byRules ? f.process.texts.mark() : f.conversion.recordMark;
+    for (int i = 1; i < 200; ++i) {
+      ASSERT_EQ(f.read(), std::nullopt);
+      ASSERT_EQ(f.process.texts.mark(), top) << "record " << i;
+    }
+  }
 }
 
 }  // namespace

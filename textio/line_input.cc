@@ -88,11 +88,18 @@ unsigned char byteAt(const OpenFile& file) {
   return static_cast<unsigned char>(file.buffer[file.position]);
 }
 
-// Reads the next block into buffer[at, ...) and gives the bytes read.
-// Read failures raise their errors.
+// Reads the next block into buffer[at, ...) and gives the bytes read; a
+// failure kept from a block read ahead is this read's. Read failures raise
+// their errors.
 size_t readBlock(TextIo& p, OpenFile& file, size_t at) {
   size_t got = 0;
-  Status status = p.machine.files.read(file.handle, file.buffer + at, file.bufferSize, &got);
+  Status status;
+  if (file.aheadFailure) [[unlikely]] {
+    status = *file.aheadFailure;
+    file.aheadFailure.reset();
+  } else {
+    status = p.machine.files.read(file.handle, file.buffer + at, file.bufferSize, &got);
+  }
   if (!status.ok()) {
     if (status.critical) {
       raiseFatal(p, criticalErrorNumber(*status.critical, file.flags & kCharacterDevice));
@@ -146,18 +153,40 @@ OpenFile* openInput(TextIo& p, int number, FatalCode outputError) {
   return file;
 }
 
-}  // namespace
-
-bool refillBehindLine(TextIo& p, OpenFile& file) {
+// Moves the data from the position on to the buffer's front and gives its
+// length.
+size_t keepFromPosition(OpenFile& file) {
   const size_t kept = static_cast<size_t>(file.fillCount - file.position);
   std::memmove(file.buffer, file.buffer + file.position, kept);
   file.position = 0;
   file.fillCount = static_cast<uint16_t>(kept);
   ++file.fill;
-  const size_t got = readBlock(p, file, kept);
+  return kept;
+}
+
+// Takes got bytes read behind kept ones; none is the physical end.
+bool takeBlockBehind(OpenFile& file, size_t kept, size_t got) {
   file.endRead = got == 0;
   file.fillCount = static_cast<uint16_t>(kept + got);
   return got != 0;
+}
+
+}  // namespace
+
+bool refillBehindLine(TextIo& p, OpenFile& file) {
+  const size_t kept = keepFromPosition(file);
+  return takeBlockBehind(file, kept, readBlock(p, file, kept));
+}
+
+bool readBlockAhead(TextIo& p, OpenFile& file) {
+  const size_t kept = keepFromPosition(file);
+  size_t got = 0;
+  Status status = p.machine.files.read(file.handle, file.buffer + kept, file.bufferSize, &got);
+  if (!status.ok()) {
+    file.aheadFailure = status;
+    return false;
+  }
+  return takeBlockBehind(file, kept, got);
 }
 
 // readLine() by the rules, byte group by byte group, for every line.

@@ -21,6 +21,13 @@ struct TextIo;
 // fillCount - position <= bufferSize.
 bool refillBehindLine(TextIo& p, OpenFile& file);
 
+// refillBehindLine() for a reader that reads the next block before the
+// rules would: a failed read raises nothing here, and the next read of the
+// file, where the rules would have met the failure, reports it instead of
+// reading. False when no block came.
+// REQUIRES: as refillBehindLine().
+bool readBlockAhead(TextIo& p, OpenFile& file);
+
 // The next line, without its line end. Errors: 52 not open (or number out
 // of range); 62 open for output; 62 no data left; 5 longer than a Text; 14
 // no room in the text store.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/dos.h"
@@ -36,6 +37,9 @@ struct OpenFile {
   // input: a read behind the kept bytes of a line found the end of the file
   // (see refillBehindLine()); the next refill takes it without a read.
   bool endRead = false;
+  // input: a block read ahead failed (see readBlockAhead()); the next read
+  // of the file reports this instead of reading.
+  std::optional<Status> aheadFailure;
   // Input keeps the bytes of a line over a block's end in front of the
   // next block. Whole blocks may be read and written up to kBlockSlack bytes
   // past the buffer's end (see textio/block_copy.h).
