@@ -251,11 +251,16 @@ constexpr size_t kRoomForLinesAsTheyLie = 8 * kFileBufferSize;
   const unsigned t = r.transfer;
   const unsigned s = r.stop;
   const unsigned optional = t + s + r.manual;
-  record.rule = r.line(0).substr(kRulePrefix.text.size());
-  record.transfer = t ? r.line(1).substr(kTransferPrefix.text.size()) : kNoField;
-  record.stop = s ? kStopField : kNoField;
+  // Selected without branches: the field words lie in one array, the empty
+  // field at its start.
+  static_assert(kStopField.data() == kNoField.data() && kManualField.data() == kNoField.data() + 6);
+  constexpr size_t kTransferLength = kTransferPrefix.text.size();
+  record.rule = Text(r.data[0] + kRulePrefix.text.size(), r.size[0] - kRulePrefix.text.size());
+  record.transfer = Text(t ? r.data[1] + kTransferLength : kNoField.data(),
+                         t ? r.size[1] - kTransferLength : 0);
+  record.stop = Text(kNoField.data(), s * kStopField.size());
   record.inOutcoming = r.line(1 + t + s);
-  record.manual = r.manual ? kManualField : kNoField;
+  record.manual = Text(kNoField.data() + 6 * r.manual, r.manual * kManualField.size());
 #pragma GCC unroll kColumnCount
   for (int column = kFirstLineByPosition - 1; column < kColumnCount; ++column) {
     record.*kColumns[column].field = r.line(optional + static_cast<unsigned>(column) - 3);

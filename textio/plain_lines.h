@@ -62,13 +62,17 @@ struct PlainLines {
       }
       mask = lowBytesAt(buffer, window);
       // The LF of a line end may open the window: it lies before the line.
-      if (lines.next > window) mask &= ~uint64_t{0} << (lines.next - window);
+      // (A line starts at most one byte into a window it was not found in.)
+      mask &= ~uint64_t{lines.next > window};
     }
     const size_t at = window + static_cast<size_t>(__builtin_ctzll(mask));
     if (std::memcmp(buffer + at, "\r\n", 2) == 0 && at + 1 < lines.end) {
       line = Text(buffer + lines.next, at - lines.next);
-      // Past the CR and, when it lies in the window, its LF.
-      lines.mask = mask & ~(uint64_t{3} << (at - window));
+      // Past the CR and, when it lies in the window, its LF: the two lowest
+      // bits, or the CR alone as the window's last. Each a step of one
+      // instruction, which the scan of the next line waits for.
+      mask &= mask - 1;
+      lines.mask = mask & (mask - 1);
       lines.window = window;
       lines.next = at + 2;
       return true;
