@@ -269,22 +269,11 @@ constexpr size_t kRoomForLinesAsTheyLie = 8 * kFileBufferSize;
   return true;
 }
 
-}  // namespace
-
-void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
-  // The fields of the record before live above the mark: their room is
-  // reused for this one.
-  p.texts.release(conversion.recordMark);
-  LinesAhead& ahead = conversion.linesAhead;
-
-  checkKeyboard(p, Step::kReadRuleLine);
-  // Nothing in a record closes the working copy: it is looked up once.
-  OpenFile& file = inputFile(p, kWorkingCopy);
-  // Most records are read where they lie; the rules read the others.
-  if (readRecordAsItLies(p, file, ahead, record)) {
-    conversion.fieldsInBlocks = true;
-    return;
-  }
+// The record by the rules, from the rule line's read on: every line
+// read by the line scanner, which goes by the rules where it must. Out of
+// line, so that the path of the records read where they lie stays short.
+[[gnu::noinline, gnu::cold]] void readRecordByLines(TextIo& p, OpenFile& file, LinesAhead& ahead,
+                                                    RuleRecord& record) {
   Text line = nextLine(p, file, ahead);
   checkKeyboard(p, Step::kTestRuleLine);
   if (!beginsWith(p, line, kRulePrefix)) {
@@ -319,8 +308,23 @@ void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
   for (int column = kFirstLineByPosition; column < kColumnCount; ++column) {
     record.*kColumns[column].field = readAfterCheck(p, file, ahead, kColumns[column].set);
   }
-  // Every field is a line read into the store, a part of one, or a field
-  // word.
+}
+
+}  // namespace
+
+void readRuleRecord(TextIo& p, Conversion& conversion, RuleRecord& record) {
+  // The fields of the record before live above the mark: their room is
+  // reused for this one.
+  p.texts.release(conversion.recordMark);
+  LinesAhead& ahead = conversion.linesAhead;
+
+  checkKeyboard(p, Step::kReadRuleLine);
+  // Nothing in a record closes the working copy: it is looked up once.
+  OpenFile& file = inputFile(p, kWorkingCopy);
+  // Most records are read where they lie; the rules read the others.
+  if (!readRecordAsItLies(p, file, ahead, record)) readRecordByLines(p, file, ahead, record);
+  // Every field is a line in the store or in the working copy's buffer, a
+  // part of one, or a field word.
   conversion.fieldsInBlocks = true;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "system/keyboard_check.h"
 #include "textio/fake_text_io.h"
 #include "textio/file_opening.h"
+#include "textio/line_input.h"
 #include "textio/text_io.h"
 
 namespace rp {
@@ -169,6 +172,113 @@ TEST(ReadRuleRecord, Grammar) {
         EXPECT_EQ(f.process.end.lastError, 62);
         break;
     }
+  }
+}
+
+// What a reader of records got from data: the fields of each record, the
+// error it ended with (0 at the end of the data), the step it ended at, and
+// the sizes of its reads.
+struct Records {
+  std::vector<Fields> records;
+  int error = 0;
+  Step step{};
+  std::vector<size_t> reads;
+  bool operator==(const Records&) const = default;
+};
+
+// Reads the records of data until its end or an error. byRules leaves the
+// store too little room to take any record where it lies, so that every
+// line goes by the rules.
+Records readRecords(const std::string& data, bool byRules,
+                    std::optional<FakeFiles::Fault> fault = std::nullopt) {
+  Reader f(data);
+  if (fault) f.machine.files.faults.push_back(*fault);
+  if (byRules) f.conversion.recordMark = f.process.texts.capacity() - 4000;
+  Records got;
+  auto status = f.run([&] {
+    while (!atEndOfFile(f.process, 1)) {
+      readRuleRecord(f.process, f.conversion, f.record);
+      got.records.push_back(fieldsOf(f.record));
+    }
+  });
+  if (status) {
+    got.error = f.process.end.lastError;
+    got.step = f.process.step;
+  }
+  for (const FakeFiles::Call& call : f.machine.files.calls) {
+    if (call.op == FakeFiles::Op::kRead) got.reads.push_back(call.size);
+  }
+  return got;
+}
+
+// Random records: optional lines or near misses of them, fields of any
+// length up to a few blocks, now and then a byte with a rule of its own or a
+// first line that is not a rule line; the data cut anywhere.
+std::string randomRecords(std::mt19937& random, int records) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto field = [&] {
+    const int n = pick(10) == 0 ? pick(900) : pick(40);
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      const int k = pick(6000);
+      text += k < 40 ? '\t' : k < 100 ? '"' : k == 100 ? '\0' : k == 101 ? '\r' : k == 102 ? '\n'
+              : static_cast<char>('a' + pick(26));
+    }
+    return text;
+  };
+  // A near miss of an optional line is the line by position that follows.
+  const char* const stops[] = {"stop", "stop  ", "Stop", "stopx"};
+  const char* const manuals[] = {"manual", "manual ", "Manual", "manuals"};
+  std::string data;
+  for (int r = 0; r < records; ++r) {
+    std::vector<std::string> lines = {pick(150) == 0 ? "rul" + field() : "rule " + field()};
+    bool inOutcoming = true;
+    if (pick(2)) {
+      const bool real = pick(5) != 0;
+      lines.push_back(real ? "transfer " + field() : "transfer");
+      inOutcoming = real;
+    }
+    if (inOutcoming && pick(3) == 0) {
+      const int k = pick(4);
+      lines.push_back(stops[k]);
+      inOutcoming = k < 2;
+    }
+    if (inOutcoming) lines.push_back(field());
+    int byPosition = 7;
+    if (pick(3) == 0) {
+      const int k = pick(4);
+      lines.push_back(manuals[k]);
+      if (k >= 2) --byPosition;
+    }
+    for (int i = 0; i < byPosition; ++i) lines.push_back(field());
+    for (const std::string& line : lines) data += line + (pick(2000) == 0 ? "\r" : "\r\n");
+    if (pick(200) == 0) data += '\x1A';
+  }
+  data.resize(data.size() - static_cast<size_t>(pick(3) == 0 ? pick(200) : 0));
+  return data;
+}
+
+// Records taken where they lie in the buffer, with the next block read
+// ahead for one over its end, are the records of the rules: the same
+// fields, the same end at the same step, the same reads; a read that fails
+// ahead is reported where the rules meet it.
+TEST(ReadRuleRecord, RecordsWhereTheyLieAreTheRecordsOfTheRules) {
+  std::mt19937 random(2026);
+  const Status failures[] = {Status::dosError(dos::kAccessDenied),
+                             Status::criticalError(CriticalError::kDriveNotReady)};
+  for (int round = 0; round < 400; ++round) {
+    const std::string data = randomRecords(random, 1 + round % 12);
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::optional<FakeFiles::Fault> fault;
+    if (round % 2 == 1) {
+      fault = FakeFiles::Fault{FakeFiles::Op::kRead, 2 + round % 7, failures[round % 4 / 2]};
+    }
+    const Records rules = readRecords(data, true, fault);
+    const Records asTheyLie = readRecords(data, false, fault);
+    EXPECT_EQ(asTheyLie.records, rules.records);
+    EXPECT_EQ(asTheyLie.error, rules.error);
+    EXPECT_EQ(asTheyLie.step, rules.step);
+    EXPECT_EQ(asTheyLie.reads, rules.reads);
   }
 }
 
