@@ -20,8 +20,10 @@ struct Conversion {
   size_t recordMark = 0;
   LinesAhead linesAhead;  // of the working copy, for the record reader
   // Set by the record reader: every field of the record lies in the text
-  // store or is one of the field words (rules/field_words.h), so that whole
-  // blocks may be read from it.
+  // store or in the working copy's buffer, or is one of the field words
+  // (rules/field_words.h), so that whole blocks may be read from it. A field
+  // in the buffer lasts until the next read of the working copy, which the
+  // row is written before.
   bool fieldsInBlocks = false;
 };
 
