@@ -149,7 +149,12 @@ class PosixFiles final : public Files {
     return Status::success();
   }
 
-  Status read(Handle handle, char* buffer, size_t n, size_t* got) override {
+  // read() and write() are made in their callers wherever the build knows
+  // the call to be this class's (a whole-program optimised build does):
+  // the system's call then returns straight to the reader or the writer.
+  // Every return between the two is one more that the return from the
+  // kernel finds unpredicted, once per block.
+  [[gnu::always_inline]] Status read(Handle handle, char* buffer, size_t n, size_t* got) override {
     *got = 0;
     if (readsMayWait(handle)) showScreenBeforeWaiting(handle);
     ssize_t r;
@@ -161,7 +166,8 @@ class PosixFiles final : public Files {
     return Status::success();
   }
 
-  Status write(Handle handle, const char* bytes, size_t n, size_t* written) override {
+  [[gnu::always_inline]] Status write(Handle handle, const char* bytes, size_t n,
+                                      size_t* written) override {
     *written = 0;
     if (n == 0) return cutAtPosition(handle);
     size_t done = 0;

@@ -14,45 +14,6 @@
 namespace rp {
 namespace {
 
-bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
-
-// The error number of a failed write or close of file.
-FatalCode writeFailureNumber(TextIo& p, const OpenFile& file, const Status& status) {
-  if (status.critical) return criticalErrorNumber(*status.critical, isDevice(file));
-  if (isDevice(file)) return error::kDeviceIoError;
-  // The extended error that tells a sharing or lock conflict apart exists
-  // from version 3 on.
-  bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
-  if (held && p.machine.host.version().major >= 3) return error::kPermissionDenied;
-  return error::kPathFileAccessError;
-}
-
-// What a buffer write came to.
-struct FlushResult {
-  FatalCode error = 0;  // 0 when every byte went out
-  bool shortWrite = false;
-};
-
-// The steps of flushOutput() without raising: the cut when pending, then one
-// system write of the waiting bytes. The waiting bytes are gone afterwards
-// whatever the outcome.
-FlushResult flushBuffer(TextIo& p, OpenFile& file) {
-  Files& files = p.machine.files;
-  size_t written = 0;
-  size_t n = file.position;
-  file.position = 0;
-  if (file.flags & kCutPending) {
-    file.flags &= static_cast<uint8_t>(~kCutPending);
-    Status status = files.write(file.handle, file.buffer, 0, &written);
-    if (!status.ok()) return {writeFailureNumber(p, file, status), false};
-  }
-  if (n == 0) return {};
-  Status status = files.write(file.handle, file.buffer, n, &written);
-  if (!status.ok()) return {writeFailureNumber(p, file, status), false};
-  if (written < n) return {isDevice(file) ? error::kDeviceIoError : error::kDiskFull, true};
-  return {};
-}
-
 // Closes the handle and releases the record; the target is the screen. The
 // error number of a failing close, or 0.
 FatalCode closeAndRelease(TextIo& p, OpenFile& file) {
@@ -111,16 +72,6 @@ void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n) {
   }
 }
 
-size_t storeSpill(TextIo& p, OpenFile& file, size_t end) {
-  file.position = kFileBufferSize;
-  flushOutput(p, file);
-  const size_t rest = end - kFileBufferSize;
-  // The halves do not overlap, and the buffer has block slack behind both.
-  copyBlocks(file.buffer, file.buffer + kFileBufferSize, rest);
-  file.position = static_cast<uint16_t>(rest);
-  return rest;
-}
-
 OpenFile& outputFile(TextIo& p, int number) {
   OpenFile* file = number >= 1 && number <= 255 ? p.files.find(number) : nullptr;
   if (file == nullptr) raiseFatal(p, error::kBadFileNameOrNumber);
@@ -128,13 +79,23 @@ OpenFile& outputFile(TextIo& p, int number) {
   return *file;
 }
 
-void flushOutput(TextIo& p, OpenFile& file) {
-  FlushResult result = flushBuffer(p, file);
-  if (result.error == 0) return;
+void flushOutput(TextIo& p, OpenFile& file) { flushOutputInPlace(p, file); }
+
+void raiseFlushFailure(TextIo& p, OpenFile& file, FlushResult result) {
   // On a short write the bytes that did not fit are lost; the file goes
   // before the error so that the end of the process does not meet it again.
   if (result.shortWrite) closeAndRelease(p, file);
   raiseFatal(p, result.error);
+}
+
+FatalCode writeFailureNumber(TextIo& p, const OpenFile& file, const Status& status) {
+  if (status.critical) return criticalErrorNumber(*status.critical, isDevice(file));
+  if (isDevice(file)) return error::kDeviceIoError;
+  // The extended error that tells a sharing or lock conflict apart exists
+  // from version 3 on.
+  bool held = status.error == dos::kSharingViolation || status.error == dos::kLockViolation;
+  if (held && p.machine.host.version().major >= 3) return error::kPermissionDenied;
+  return error::kPathFileAccessError;
 }
 
 void closeFile(TextIo& p, int number) {

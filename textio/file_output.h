@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/platform.h"
+#include "system/fatal_code.h"
 #include "textio/block_copy.h"
 #include "textio/open_file.h"
 #include "textio/text_io.h"
@@ -30,6 +32,49 @@ void storeBytes(TextIo& p, OpenFile& file, const char* bytes, size_t n);
 constexpr size_t kBufferSpillRoom = kFileBufferSize;
 static_assert(sizeof(OpenFile::buffer) >= kFileBufferSize + kBufferSpillRoom + kBlockSlack);
 
+// Whether file is a character device.
+inline bool isDevice(const OpenFile& file) { return file.flags & kCharacterDevice; }
+
+// The error number of a failed write or close of file.
+FatalCode writeFailureNumber(TextIo& p, const OpenFile& file, const Status& status);
+
+// What a buffer write came to.
+struct FlushResult {
+  FatalCode error = 0;  // 0 when every byte went out
+  bool shortWrite = false;
+};
+
+// The steps of flushOutput() without raising: the cut when pending, then one
+// system write of the waiting bytes. The waiting bytes are gone afterwards
+// whatever the outcome.
+[[gnu::always_inline]] inline FlushResult flushBuffer(TextIo& p, OpenFile& file) {
+  Files& files = p.machine.files;
+  size_t written = 0;
+  size_t n = file.position;
+  file.position = 0;
+  if (file.flags & kCutPending) {
+    file.flags &= static_cast<uint8_t>(~kCutPending);
+    Status status = files.write(file.handle, file.buffer, 0, &written);
+    if (!status.ok()) return {writeFailureNumber(p, file, status), false};
+  }
+  if (n == 0) return {};
+  Status status = files.write(file.handle, file.buffer, n, &written);
+  if (!status.ok()) return {writeFailureNumber(p, file, status), false};
+  if (written < n) return {isDevice(file) ? error::kDeviceIoError : error::kDiskFull, true};
+  return {};
+}
+
+// Raises the error of a failed flushBuffer() as flushOutput() does.
+[[noreturn]] void raiseFlushFailure(TextIo& p, OpenFile& file, FlushResult result);
+
+// flushOutput(), made where it is called: the return from the system's
+// write goes straight back to the writer, one return fewer behind every
+// block of the table.
+[[gnu::always_inline]] inline void flushOutputInPlace(TextIo& p, OpenFile& file) {
+  const FlushResult result = flushBuffer(p, file);
+  if (result.error != 0) [[unlikely]] raiseFlushFailure(p, file, result);
+}
+
 // Stores the bytes that the caller has put in file's buffer from position
 // up to end, past the buffer's end, exactly as storeBytes() would: the full
 // buffer goes to the file in one write, then the bytes behind it move to
@@ -38,7 +83,15 @@ static_assert(sizeof(OpenFile::buffer) >= kFileBufferSize + kBufferSpillRoom + k
 // error is raised as by flushOutput().
 // REQUIRES: file.bufferSize == kFileBufferSize, file.width == 255, and
 // kFileBufferSize < end <= kFileBufferSize + kBufferSpillRoom.
-size_t storeSpill(TextIo& p, OpenFile& file, size_t end);
+[[gnu::always_inline]] inline size_t storeSpill(TextIo& p, OpenFile& file, size_t end) {
+  file.position = kFileBufferSize;
+  flushOutputInPlace(p, file);
+  const size_t rest = end - kFileBufferSize;
+  // The halves do not overlap, and the buffer has block slack behind both.
+  copyBlocks(file.buffer, file.buffer + kFileBufferSize, rest);
+  file.position = static_cast<uint16_t>(rest);
+  return rest;
+}
 
 // Returns where n bytes of an item go in file's buffer, or nullptr unless all fit.
 // The caller stores them with copyItemBytes() and adds n to position; with
