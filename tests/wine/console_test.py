@@ -215,7 +215,10 @@ class RunTest(WineTerminalCase):
                 filters.write(os.path.join(work, "filters.pce"), rules)
                 pane = self.pane([PROGRAM, "filters.pce"], work, width=width, height=height)
                 self.assertEqual(self.wait_for_end(pane), 0)
-                screen = pane.capture()
+                # The terminal may take wine's last output a moment after
+                # the program has ended.
+                pane.wait_for_text(rows[-1])
+                screen = pane.wait_for_text(BANNER_ROWS[0][:width])
                 self.assertEqual(screen[:3], [row[:width] for row in BANNER_ROWS])
                 self.assertEqual(screen[3].strip(), COPIED_ROW)
                 self.assertEqual(screen[4:4 + len(rows)], rows)
