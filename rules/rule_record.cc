@@ -2,7 +2,6 @@
 // content, with a keyboard check before every read, test and setting.
 #include "rules/rule_record.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -24,21 +23,26 @@ namespace {
 constexpr int kWorkingCopy = 1;
 
 // A prefix of up to sixteen bytes as the two words that loads of them give,
-// with the masks of its bytes in each.
+// with the masks of its bytes in each; and, for a word that may make a line
+// of its own, the same of the word followed by blanks up to sixteen bytes.
 struct Prefix {
   Text text;
   uint64_t word[2] = {};
   uint64_t mask[2] = {};
+  uint64_t blanked[2] = {};
 };
 
 template <size_t N>
 consteval Prefix prefixOf(const char (&text)[N]) {
   static_assert(N - 1 <= 16);
   Prefix prefix{Text(text, N - 1)};
-  for (size_t i = 0; i < N - 1; ++i) {
-    prefix.word[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(text[i]))
-                          << (8 * (i % 8));
-    prefix.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+  for (size_t i = 0; i < 16; ++i) {
+    const uint64_t c = i < N - 1 ? static_cast<unsigned char>(text[i]) : ' ';
+    if (i < N - 1) {
+      prefix.word[i / 8] |= c << (8 * (i % 8));
+      prefix.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    prefix.blanked[i / 8] |= c << (8 * (i % 8));
   }
   return prefix;
 }
@@ -78,43 +82,28 @@ inline bool blanksAfter(Text line, const Prefix& word) {
   return true;
 }
 
-// "stop" or "manual" followed by nothing but blanks.
-[[gnu::always_inline]] inline bool isWordLine(const TextIo& p, Text line, const Prefix& word) {
-  return beginsWith(p, line, word) && blanksAfter(line, word);
-}
-
 // The first n bytes of the sixteen at kFirstBytes + 16 - n are FFh, the
 // others 0.
 alignas(16) constexpr unsigned char kFirstBytes[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// A word and blanks up to sixteen bytes, as the two words that loads of
-// them give.
-template <size_t N>
-consteval std::array<uint64_t, 2> blankedOf(const char (&text)[N]) {
-  static_assert(N - 1 <= 16);
-  std::array<uint64_t, 2> words{};
-  for (size_t i = 0; i < 16; ++i) {
-    const unsigned char c = i < N - 1 ? static_cast<unsigned char>(text[i]) : ' ';
-    words[i / 8] |= static_cast<uint64_t>(c) << (8 * (i % 8));
-  }
-  return words;
-}
-
-constexpr std::array<uint64_t, 2> kStopLine = blankedOf("stop");
-constexpr std::array<uint64_t, 2> kManualLine = blankedOf("manual");
-
-// isWordLine() of a line that may be read a word at a time (see
-// beginsWithInBlocks()): up to sixteen bytes, one compare with the word and
-// blanks. 0 or 1.
-[[gnu::always_inline]] inline unsigned isWordLineInBlocks(Text line, const Prefix& word,
-                                                          const std::array<uint64_t, 2>& blanked) {
+// Whether line, which may be read a word at a time (see
+// beginsWithInBlocks()), is word, "stop" or "manual", followed by nothing
+// but blanks: up to sixteen bytes, one compare with the word and blanks.
+// 0 or 1.
+[[gnu::always_inline]] inline unsigned isWordLineInBlocks(Text line, const Prefix& word) {
   const size_t n = line.size();
   if (n > 16) [[unlikely]] return beginsWithInBlocks(line, word) && blanksAfter(line, word);
   const char* const first = reinterpret_cast<const char*>(kFirstBytes) + 16 - n;
-  const uint64_t differ = ((loadWord(line.data()) ^ blanked[0]) & loadWord(first)) |
-                          ((loadWord(line.data() + 8) ^ blanked[1]) & loadWord(first + 8));
+  const uint64_t differ = ((loadWord(line.data()) ^ word.blanked[0]) & loadWord(first)) |
+                          ((loadWord(line.data() + 8) ^ word.blanked[1]) & loadWord(first + 8));
   return unsigned{n >= word.text.size()} & unsigned{differ == 0};
+}
+
+// Whether line is word followed by nothing but blanks.
+[[gnu::always_inline]] inline bool isWordLine(const TextIo& p, Text line, const Prefix& word) {
+  if (!p.texts.holds(line.data())) return line.starts_with(word.text) && blanksAfter(line, word);
+  return isWordLineInBlocks(line, word);
 }
 
 [[gnu::always_inline]] inline Text readAfterCheck(TextIo& p, OpenFile& file, LinesAhead& ahead,
@@ -187,8 +176,8 @@ enum class Look : uint8_t {
     if (!r.next(lines, i)) return fail();
   }
   r.transfer = beginsWithInBlocks(r.line(1), kTransferPrefix);
-  r.stop = isWordLineInBlocks(r.line(1 + r.transfer), kStopWord, kStopLine);
-  r.manual = isWordLineInBlocks(r.line(2 + r.transfer + r.stop), kManualWord, kManualLine);
+  r.stop = isWordLineInBlocks(r.line(1 + r.transfer), kStopWord);
+  r.manual = isWordLineInBlocks(r.line(2 + r.transfer + r.stop), kManualWord);
   const size_t count = 9 + r.transfer + r.stop + r.manual;
 #pragma GCC unroll 1
   for (size_t i = 9; i < count; ++i) {

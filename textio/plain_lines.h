@@ -4,8 +4,9 @@
 // A plain line is one whose bytes are ordinary or tabs and the like (no CR,
 // LF, NUL or Ctrl-Z) and which ends in CR LF within the buffer's data: the
 // line that readLine() would give, with nothing to store but its place.
-// PlainLines walks such lines with the line scanner's masks (see
-// textio/line_scanner.h), kept in locals: nothing of the file changes until
+// PlainLines walks such lines with masks of the bytes up to 1Ah, kept in
+// locals (the line scanner, textio/line_scanner.h, keeps them from one
+// line to the next in a LinesAhead): nothing of the file changes until
 // takePlainLines(), so a reader may look at lines and then take them, or
 // leave the file as it was and read them by the rules.
 #pragma once
@@ -14,12 +15,37 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/line_scanner.h"
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
+#include <emmintrin.h>
+#endif
+
 #include "textio/lines_ahead.h"
 #include "textio/open_file.h"
 #include "textio/text.h"
 
 namespace rp {
+
+// One bit per byte of buffer[at, at + 64): the bytes up to 1Ah. The buffer
+// has kBlockSlack bytes behind its end (textio/block_copy.h).
+inline uint64_t lowBytesAt(const char* buffer, size_t at) {
+#if defined(__SSE2__) && !defined(RULEPORT_PORTABLE_SCAN)
+  const __m128i top = _mm_set1_epi8(0x1A);
+  uint64_t mask = 0;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at + 16 * i));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(low))) << (16 * i);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    if (static_cast<unsigned char>(buffer[at + i]) <= 0x1A) mask |= uint64_t{1} << i;
+  }
+  return mask;
+#endif
+}
 
 struct PlainLines {
   const char* buffer;
